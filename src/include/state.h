@@ -1,0 +1,140 @@
+// The records of one assembly run: the run state, the tokenized current line
+// and what the current line contributes to the object.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error_codes.h"
+#include "files.h"
+#include "../symbols/symbol_table.h"
+
+namespace kestrive {
+
+inline constexpr int MAX_ARGUMENT_COUNT = 16;
+inline constexpr std::size_t MAX_SET_TEXT = 16;
+// Room for every definition that the argument limit lets through.
+inline constexpr std::size_t MAX_SET_DEFINITIONS = MAX_ARGUMENT_COUNT - 2;
+
+inline constexpr std::size_t LINE_READ_LIMIT = 256;
+inline constexpr std::size_t LINE_BUFFER_SIZE = 258;
+inline constexpr std::uint16_t MAX_INCLUDE_DEPTH = 255;
+
+inline constexpr std::size_t MAX_FIELDS = 128;
+inline constexpr std::size_t MAX_FIELD_CHARS = 255;
+inline constexpr std::size_t MAX_LABEL_CHARS = 16;
+inline constexpr std::size_t FIELD_TEXT_SIZE = 512;
+
+inline constexpr std::uint16_t MAX_CONDITION_DEPTH = 254;
+inline constexpr std::size_t LINE_BYTES = 256;
+
+enum class ObjectFormat : std::uint8_t { DMP = 0, PBF = 1, HEX = 2, BIN = 3 };
+
+struct SetDefinition {
+    std::string name;
+    std::string value_text;
+};
+
+using LineBuffer = std::array<char, LINE_BUFFER_SIZE>;
+
+// The tokenized current line. Every text lies in field_text, ended by a zero
+// byte; the references are offsets into it, NO_TEXT when absent.
+struct LineFields {
+    static constexpr std::int16_t NO_TEXT = -1;
+
+    std::int16_t label = NO_TEXT;
+    std::array<std::int16_t, MAX_FIELDS> fields{};
+    std::int16_t comment = NO_TEXT;
+    std::array<char, FIELD_TEXT_SIZE> field_text{};
+
+    LineFields() { clear(); }
+    void clear();
+
+    std::string_view text_at(std::int16_t offset) const;
+    bool has_label() const { return label != NO_TEXT; }
+    std::string_view label_text() const { return text_at(label); }
+    bool has_comment() const { return comment != NO_TEXT; }
+    std::string_view comment_text() const { return text_at(comment); }
+    // Entries in use: the mnemonic and the operand fields, up to the first
+    // empty entry.
+    std::size_t field_count() const;
+    bool has_field(std::size_t i) const { return i < field_count(); }
+    // Entry i (0 the mnemonic); empty when absent.
+    std::string_view field(std::size_t i) const { return has_field(i) ? text_at(fields[i]) : std::string_view{}; }
+    bool has_mnemonic() const { return has_field(0); }
+    std::string_view mnemonic() const { return field(0); }
+};
+
+// What the current line contributes to the object.
+struct LineOutput {
+    std::uint16_t opcode_index = 0;
+    std::uint16_t line_address = 0;
+    std::uint16_t length = 0;
+    std::uint16_t cycle_index = 0;
+    std::array<std::uint8_t, LINE_BYTES> bytes{};
+    std::uint16_t operand_count = 0;
+    std::uint16_t operand1 = 0;
+    std::uint16_t operand2 = 0;
+    // Bytes of an INCBIN file, pass 2 only; released when the line is cleared.
+    std::vector<std::uint8_t> included_data;
+
+    void clear();
+};
+
+struct AssemblerState {
+    // Command line.
+    std::string source_path;
+    ObjectFormat object_format = ObjectFormat::DMP;
+    bool tab_listing = false;
+    bool echo_to_console = false;
+    std::array<SetDefinition, MAX_SET_DEFINITIONS> set_definitions{};
+    std::uint16_t set_definition_count = 0;
+
+    // The run.
+    std::string listing_path;
+    std::string object_path;
+    std::string base_name;
+    InputFile source_file;
+    TextOutputFile listing_file;
+    std::uint16_t pass = 0;
+    std::vector<std::uint8_t> object_image;
+    bool object_image_allocated = false;
+
+    // Per pass, reset by reset_pass_state.
+    std::uint16_t location_counter = 0;
+    std::uint16_t load_address = 0;
+    std::uint16_t exec_address = 0;
+    bool org_seen = false;
+    bool start_seen = false;
+    bool listing_enabled = true;
+    bool eject_pending = false;
+
+    // Include stack: level 0 is the main source, level k the k-th nested
+    // INCLUDE file, whose file is in include_files[k - 1]. Line counters are
+    // wide enough that no file shows a wrapped line number.
+    std::uint16_t include_depth = 0;
+    std::array<InputFile, MAX_INCLUDE_DEPTH + 1> include_files;
+    std::array<std::int32_t, MAX_INCLUDE_DEPTH + 1> line_counter{};
+
+    // Conditional assembly.
+    std::uint8_t skip_state = 0;
+    std::uint16_t condition_depth = 0;
+    std::array<std::uint8_t, MAX_CONDITION_DEPTH + 1> condition_stack{};
+
+    SymbolTable symbols;
+
+    LineFields line_fields;
+    LineOutput line_output;
+
+    // Where console messages go; standard output in the program.
+    std::ostream* console = nullptr;
+
+    std::uint16_t symbol_count() const { return symbols.size(); }
+    std::ostream& out() const { return *console; }
+};
+
+}  // namespace kestrive

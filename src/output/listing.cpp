@@ -1,0 +1,264 @@
+#include "listing.h"
+
+#include <cstdio>
+#include <string>
+
+#include "../source/tokenizer.h"
+#include "../statements/opcodes.h"
+#include "../statements/statement.h"
+
+namespace kestrive {
+
+const ErrorEntry ERROR_TABLE[ERROR_TABLE_ROWS] = {
+    {3, "Line Length is Too Long"},
+    {4, "Oprand Length is Too Long"},
+    {5, "LABEL Length is Too Long"},
+    {6, "ORG Not Entry"},
+    {7, "Operand Not Entry"},
+    {8, "EQU without Label"},
+    {9, "Illegal Operand"},
+    {10, "START Already Defined"},
+    {11, "Illegal [,]"},
+    {12, "Illegal ['']or[(]or[)]"},
+    {13, "LABEL Already Defined"},
+    {14, "LABEL Type Mismatch"},
+    {15, "Undefined LABEL"},
+    {16, "Could Not Defined LABEL"},
+    {17, "Operation Type Mismatch"},
+    {18, "Operand Range Over"},
+    {19, "Jump Address Over"},
+    {20, "Output Buffer Over Flow"},
+    {21, "Assemble Address Over Flow"},
+    {22, "Execute Address Illegal"},
+    {23, "Could Not Calculate"},
+    {24, "Illegal [if] - [endif]"},
+    {25, "Invalid Include File Name"},
+    {26, "Could Not Nest Include"},
+    {27, "Illegal Register Number"},
+    {29, "Illegal Bitmap File Format"},
+    {28, "Illegal Binary File Format"},
+    {0, "Unknown"},
+};
+
+namespace {
+
+template <typename... Args>
+std::string format(const char* fmt, Args... args) {
+    char buffer[64];
+    int n = std::snprintf(buffer, sizeof buffer, fmt, args...);
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), fmt, args...);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+// Left-justifies text in width characters; a longer text stays whole.
+void pad_right(std::string& out, std::string_view text, std::size_t width) {
+    out.append(text);
+    if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+enum class Layout { PLAIN, TAB, CONSOLE };
+
+// The parts of one listing entry that every layout needs.
+struct Entry {
+    std::string number_and_address;
+    bool has_cells = false;  // a line that shows its byte cells
+    bool is_ds = false;
+    bool is_incbin = false;
+    std::uint16_t length = 0;
+    const std::uint8_t* bytes = nullptr;  // the bytes that the cells show
+    std::size_t byte_count = 0;           // bytes available behind `bytes`
+    std::string_view cycle;
+};
+
+std::string cell(const Entry& e, std::size_t k) {
+    if (e.is_ds || k >= e.byte_count) return "00";
+    return format("%02X", static_cast<unsigned>(e.bytes[k]));
+}
+
+std::string first_line(const AssemblerState& state, const Entry& e, Layout layout) {
+    const LineFields& f = state.line_fields;
+    std::string out = e.number_and_address;
+
+    // Byte field.
+    if (e.has_cells) {
+        for (std::size_t k = 0; k < BYTES_PER_LISTING_LINE; ++k) {
+            if (k < e.length) out += cell(e, k);
+            else if (layout != Layout::TAB) out += "  ";
+        }
+        if (layout == Layout::PLAIN) {
+            out += "  ";
+            pad_right(out, e.cycle, 7);
+        } else if (layout == Layout::CONSOLE) {
+            out += "  ";
+        } else {
+            out += e.length % 4 == 1 ? "\t\t" : "\t";
+            out += e.cycle;
+            out += '\t';
+        }
+    } else {
+        out += layout == Layout::TAB ? "\t\t\t" : layout == Layout::PLAIN ? std::string(17, ' ') : std::string(16, ' ');
+    }
+
+    // Label field and mnemonic field.
+    const bool tab = layout == Layout::TAB;
+    if (f.has_label()) {
+        std::string label = std::string(f.label_text()) + ":";
+        if (tab) {
+            out += label;
+            if (label.size() < 8) out += '\t';
+        } else {
+            pad_right(out, label, 13);
+        }
+    } else if (f.has_mnemonic()) {
+        out += tab ? std::string("\t") : std::string(13, ' ');
+    }
+    std::size_t w = 0;
+    if (f.has_mnemonic()) {
+        std::string_view mnemonic = f.mnemonic();
+        if (tab) {
+            out += mnemonic;
+            if (mnemonic.size() < 8) out += '\t';
+        } else {
+            pad_right(out, mnemonic, 8);
+        }
+        w = 8;
+    }
+
+    // Operands, one directly after the other.
+    const std::size_t fields = f.field_count();
+    for (std::size_t i = 1; i < fields; ++i) {
+        std::string_view operand = f.field(i);
+        out += operand;
+        w += operand.size();
+    }
+
+    // Comment, aligned to COMMENT_COLUMN after the start of the mnemonic field.
+    if (f.has_comment()) {
+        if (w != 0 && layout == Layout::PLAIN && w < COMMENT_COLUMN) out.append(COMMENT_COLUMN - w, ' ');
+        if (w != 0 && layout == Layout::TAB && w <= 31) out.append(4 - w / 8, '\t');
+        out += f.comment_text();
+    }
+    out += '\n';
+    return out;
+}
+
+// Continuation lines: the bytes after the first four of a line with cells,
+// or every byte of an INCBIN block, four per line.
+std::string continuation_lines(const Entry& e, Layout layout) {
+    std::string out;
+    const std::size_t total = e.is_incbin ? e.byte_count : e.length;
+    std::size_t start = e.is_incbin ? 0 : BYTES_PER_LISTING_LINE;
+    if (!e.is_incbin && !e.has_cells) return out;
+    for (; start < total; start += BYTES_PER_LISTING_LINE) {
+        out.append(12, ' ');
+        for (std::size_t k = start; k < start + BYTES_PER_LISTING_LINE; ++k) {
+            if (k < total) out += cell(e, k);
+            else if (layout != Layout::TAB) out += "  ";
+        }
+        if (layout == Layout::TAB) out += e.length % 4 == 1 ? "\t\t" : "\t";
+        if (e.is_incbin) {
+            out += layout == Layout::TAB ? "\tDB\t" : "               DB      ";
+            const std::size_t stop = std::min(total, start + BYTES_PER_LISTING_LINE);
+            for (std::size_t k = start; k < stop; ++k) {
+                out += "$" + cell(e, k);
+                if (k + 1 < stop) out += ',';
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+void write_page_header(AssemblerState& state) {
+    std::string header(TITLE_TEXT);
+    header += REVISION_TEXT;
+    header += " - ASSEMBLY LIST OF [";
+    header += state.source_path;
+    header += "]\n";
+    state.listing_file.write(header);
+}
+
+void write_listing_line(AssemblerState& state, std::int32_t line_number) {
+    if (!state.listing_enabled) return;
+    const LineFields& f = state.line_fields;
+    const LineOutput& o = state.line_output;
+
+    Entry e;
+    e.number_and_address = format("%05ld:%04X  ", static_cast<long>(line_number) + 1, static_cast<unsigned>(o.line_address));
+    const std::uint16_t pseudo = f.has_mnemonic() ? find_pseudo_op(copy_upper(f.mnemonic())) : NOT_FOUND;
+    e.length = o.length;
+    e.is_ds = pseudo == PSEUDO_DS;
+    e.is_incbin = pseudo == PSEUDO_INCBIN;
+    e.has_cells = o.length > 0 && pseudo != PSEUDO_ORG && !e.is_incbin;
+    if (e.is_incbin) {
+        e.bytes = o.included_data.data();
+        e.byte_count = std::min<std::size_t>(o.included_data.size(), o.length);
+    } else {
+        e.bytes = o.bytes.data();
+        e.byte_count = o.bytes.size();
+    }
+    e.cycle = cycle_text(o.cycle_index);
+
+    const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
+    state.listing_file.write(first_line(state, e, layout));
+    state.listing_file.write(continuation_lines(e, layout));
+    if (state.echo_to_console) {
+        state.out() << first_line(state, e, Layout::CONSOLE) << continuation_lines(e, Layout::CONSOLE);
+    }
+    if (state.eject_pending) {
+        state.listing_file.put('\f');
+        write_page_header(state);
+        state.eject_pending = false;
+    }
+}
+
+std::string_view error_message(Status code) {
+    for (std::size_t row = 0; row < ERROR_TABLE_SEARCHED; ++row) {
+        if (ERROR_TABLE[row].code == static_cast<std::int16_t>(code)) return ERROR_TABLE[row].message;
+    }
+    return ERROR_TABLE[ERROR_TABLE_ROWS - 1].message;
+}
+
+void report_error(AssemblerState& state, std::int32_t line_number, Status code) {
+    state.echo_to_console = true;
+    state.listing_enabled = true;
+    write_listing_line(state, line_number);
+    std::string text = format("LINE:%ld ERROR CODE:%03u ", static_cast<long>(line_number) + 1, static_cast<unsigned>(code));
+    text += error_message(code);
+    text += '\n';
+    state.out() << text;
+    state.listing_file.write(text);
+}
+
+void write_listing_trailer(AssemblerState& state) {
+    std::string out = "\nASSEMBLY COMPLETE, NO ERRORS FOUND\n";
+    const auto& entries = state.symbols.entries();
+    if (!entries.empty()) {
+        out += "\n";
+        out += TITLE_TEXT;
+        out += REVISION_TEXT;
+        out += " - MAP LIST OF [";
+        out += state.source_path;
+        out += "]\n";
+        out += " LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n";
+        out += "------------------------------------------------------------------\n";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            out += ' ';
+            pad_right(out, entries[i].name, 16);
+            out += format(i % 2 == 0 ? ":   %04Xh        " : ":   %04Xh\n", static_cast<unsigned>(entries[i].value));
+        }
+        if (entries.size() % 2 != 0) out += "\n";
+    }
+    out += format("\n START ADDRESS   = %04Xh\n", static_cast<unsigned>(state.load_address));
+    out += format(" END ADDRESS     = %04Xh\n", static_cast<unsigned>(static_cast<std::uint16_t>(state.location_counter - 1)));
+    out += format(" EXECUTE ADDRESS = %04Xh\n", static_cast<unsigned>(state.exec_address));
+    state.listing_file.write(out);
+}
+
+}  // namespace kestrive

@@ -1,0 +1,231 @@
+#include "assembly.h"
+
+#include <algorithm>
+#include <new>
+
+#include "../output/listing.h"
+#include "../output/object_file.h"
+#include "../source/reader.h"
+#include "../source/tokenizer.h"
+#include "../statements/encoder.h"
+#include "../statements/statement.h"
+#include "../symbols/symbols.h"
+
+namespace kestrive {
+
+namespace {
+
+std::size_t file_name_start(const std::string& path) {
+    std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+// Replaces the extension of the path's file name, or appends one when the
+// file name has none. Dots in directory names are left alone.
+std::string with_extension(const std::string& path, std::string_view extension) {
+    std::size_t dot = path.rfind('.');
+    std::string result = path;
+    if (dot != std::string::npos && dot >= file_name_start(path)) result.erase(dot);
+    result += extension;
+    return result;
+}
+
+// The upper-case form of a file name: a to z become A to Z, every other
+// byte stays.
+std::string upper_file_name(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return upper;
+}
+
+std::string_view object_extension(ObjectFormat format) {
+    switch (format) {
+    case ObjectFormat::PBF: return ".pbf";
+    case ObjectFormat::HEX: return ".hex";
+    case ObjectFormat::BIN: return ".bin";
+    case ObjectFormat::DMP: break;
+    }
+    return ".dmp";
+}
+
+// Adds one step to the line counter of the current level and gives the
+// 0-based number of the line that the next step reads.
+std::int32_t count_step(AssemblerState& state) {
+    return ++state.line_counter[state.include_depth];
+}
+
+// Places the current pass-2 line's bytes into the object image.
+void place_bytes(AssemblerState& state, std::uint32_t image_offset) {
+    LineOutput& o = state.line_output;
+    if (o.length == 0) return;
+    const std::uint16_t pseudo = find_pseudo_op(copy_upper(state.line_fields.mnemonic()));
+    if (pseudo == PSEUDO_ORG || pseudo == PSEUDO_DS) return;
+    std::uint8_t* target = state.object_image.data() + image_offset;
+    if (pseudo == PSEUDO_INCBIN) {
+        std::copy_n(o.included_data.begin(), std::min<std::size_t>(o.length, o.included_data.size()), target);
+        o.included_data.clear();
+        o.included_data.shrink_to_fit();
+    } else {
+        std::copy_n(o.bytes.begin(), std::min<std::size_t>(o.length, o.bytes.size()), target);
+    }
+}
+
+// Pass 1: addresses and labels. 0 when the pass ran to the end of the main
+// source; any other value has been reported already.
+Status run_pass1(AssemblerState& state, std::int32_t& line_number) {
+    line_number = 0;
+    state.pass = 0;
+    for (;;) {
+        Status status = assemble_line(state);
+        if (status != OK && status != END_OF_SOURCE) {
+            report_error(state, line_number, status);
+            return status;
+        }
+        line_number = count_step(state);
+        if (status == END_OF_SOURCE) return OK;
+    }
+}
+
+// Pass 2: the bytes, the listing and the object image.
+Status run_pass2(AssemblerState& state, std::uint16_t image_size, std::uint16_t& image_offset) {
+    std::int32_t line_number = 0;
+    image_offset = 0;
+    for (;;) {
+        Status status = assemble_line(state);
+        if (status != OK && status != END_OF_SOURCE) {
+            report_error(state, line_number, status);
+            return status;
+        }
+        if (state.skip_state != 0) {
+            if (state.skip_state == 1) {
+                write_listing_line(state, line_number);
+                state.skip_state = 2;
+            }
+        } else {
+            Status encoded = encode_operands(state);
+            if (encoded != OK) {
+                report_error(state, line_number, encoded);
+                return encoded;
+            }
+            const std::uint16_t length = state.line_output.length;
+            if (static_cast<std::uint32_t>(image_offset) + length > image_size) {
+                report_error(state, line_number, ERR_OUTPUT_BUFFER_OVERFLOW);
+                return ERR_OUTPUT_BUFFER_OVERFLOW;
+            }
+            write_listing_line(state, line_number);
+            place_bytes(state, image_offset);
+            image_offset = static_cast<std::uint16_t>(image_offset + length);
+        }
+        line_number = count_step(state);
+        if (status == END_OF_SOURCE) return OK;
+    }
+}
+
+void close_all(AssemblerState& state) {
+    state.symbols.clear();
+    state.object_image.clear();
+    state.object_image.shrink_to_fit();
+    state.object_image_allocated = false;
+    for (auto& file : state.include_files) file.close();
+    state.include_depth = 0;
+    state.line_output.clear();
+    state.source_file.close();
+    state.listing_file.close();
+}
+
+// Everything between opening the source and the clean-up. True after a
+// complete assembly.
+bool assemble(AssemblerState& state) {
+    if (state.set_definition_count != 0 && define_set_constants(state) != OK) return false;
+
+    if (!state.listing_file.create(state.listing_path)) {
+        state.out() << "File Create Error.\n";
+        return false;
+    }
+
+    std::int32_t line_number = 0;
+    if (run_pass1(state, line_number) != OK) return false;
+    if (state.condition_depth != 0) {
+        report_error(state, line_number - 1, ERR_ILLEGAL_IF_ENDIF);
+        return false;
+    }
+    const auto image_size = static_cast<std::uint16_t>(state.location_counter - state.load_address);
+    if (!state.source_file.rewind_to_start()) {
+        state.out() << "Sorce File Seek Error.\n";
+        return false;
+    }
+    state.out() << " PASS 1 END \n";
+    try {
+        state.object_image.assign(static_cast<std::size_t>(image_size) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        state.out() << "Output Buffer Not Allocated.\n";
+        return false;
+    }
+    state.object_image_allocated = true;
+
+    reset_pass_state(state);
+    write_page_header(state);
+    state.pass = 1;
+    std::uint16_t image_offset = 0;
+    if (run_pass2(state, image_size, image_offset) != OK) return false;
+
+    state.out() << " PASS 2 END\n" << "ASSEMBLY COMPLETE, NO ERRORS FOUND\n";
+    write_listing_trailer(state);
+    if (image_offset != 0) return write_object_file(state, image_offset);
+    return true;
+}
+
+}  // namespace
+
+void reset_pass_state(AssemblerState& state) {
+    state.line_counter.fill(0);
+    for (auto& file : state.include_files) file.close();
+    state.include_depth = 0;
+    state.location_counter = 0;
+    state.load_address = 0;
+    state.exec_address = 0;
+    state.org_seen = false;
+    state.start_seen = false;
+    state.listing_enabled = true;
+    state.eject_pending = false;
+    state.skip_state = 0;
+    state.condition_depth = 0;
+    state.condition_stack.fill(0);
+}
+
+int derive_file_names(AssemblerState& state) {
+    state.object_image.clear();
+    state.object_image_allocated = false;
+    reset_pass_state(state);
+    state.symbols.clear();
+
+    const std::string& source = state.source_path;
+    state.base_name = upper_file_name(std::string_view(source).substr(file_name_start(source)));
+    state.listing_path = with_extension(source, ".lst");
+    state.object_path = with_extension(source, object_extension(state.object_format));
+
+    if (state.object_path == source || state.listing_path == source) {
+        state.out() << "Invalid Source File Name.\n";
+        return 1;
+    }
+    state.source_file = InputFile::open(source);
+    if (!state.source_file.is_open()) {
+        state.out() << "Invalid Source File Name.\n";
+        return 1;
+    }
+    state.out() << "Input : " << source << " \n";
+    std::size_t dot = state.base_name.rfind('.');
+    if (dot != std::string::npos && dot > 8) state.out() << "Warning! File Name Over 8 Chracters.\n";
+    return 0;
+}
+
+int run_assembly(AssemblerState& state) {
+    if (derive_file_names(state) != 0) return 1;
+    const bool complete = assemble(state);
+    close_all(state);
+    return complete ? 0 : 1;
+}
+
+}  // namespace kestrive

@@ -1,0 +1,18 @@
+// The program's entry: banner, switches, NAME=VALUE definitions.
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+#include "../include/state.h"
+
+namespace kestrive {
+
+// The whole program: argv[0] is the program's name, argv[1] the source.
+// Console output goes to console. Returns the exit status.
+int kestrive_main(int argc, const char* const* argv, std::ostream& console);
+
+// True when no definition collected so far has this name.
+bool set_name_is_unique(const AssemblerState& state, std::string_view name);
+
+}  // namespace kestrive

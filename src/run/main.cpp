@@ -1,0 +1,10 @@
+#include <iostream>
+
+#include "command_line.h"
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    int status = kestrive::kestrive_main(argc, argv, std::cout);
+    std::cout.flush();
+    return status;
+}

@@ -1,0 +1,44 @@
+#include "reader.h"
+
+namespace kestrive {
+
+Status read_line(InputFile& file, LineBuffer& buffer) {
+    std::size_t stored = 0;
+    for (std::size_t taken = 0; taken < LINE_READ_LIMIT; ++taken) {
+        int c = file.get();
+        if (c == EOF || c == 26) return END_OF_SOURCE;
+        if (c == '\n') return OK;
+        if (c == '\r') continue;  // dropped, but it counts as one of the bytes taken
+        buffer[stored++] = static_cast<char>(c);
+    }
+    return ERR_LINE_TOO_LONG;
+}
+
+InputFile& current_input(AssemblerState& state) {
+    if (state.include_depth != 0) return state.include_files[state.include_depth - 1];
+    return state.source_file;
+}
+
+Status push_include(AssemblerState& state, bool has_operand, std::string_view operand) {
+    if (state.include_depth >= MAX_INCLUDE_DEPTH) return ERR_COULD_NOT_NEST_INCLUDE;
+    if (!has_operand) return ERR_ILLEGAL_OPERAND;
+    if (operand.size() < 3) return ERR_INVALID_INCLUDE_NAME;
+    if (operand.front() != '(' || operand.back() != ')') return ERR_ILLEGAL_OPERAND;
+    std::string name(operand.substr(1, operand.size() - 2));
+    InputFile file = InputFile::open(name);
+    if (!file.is_open()) return ERR_INVALID_INCLUDE_NAME;
+    state.include_files[state.include_depth] = std::move(file);
+    ++state.include_depth;
+    // The step that opened the file is counted on the new level and brings
+    // this to 0, so the file's first line is shown as line 1.
+    state.line_counter[state.include_depth] = -1;
+    return OK;
+}
+
+void pop_include(AssemblerState& state) {
+    if (state.include_depth == 0) return;
+    state.include_files[state.include_depth - 1].close();
+    --state.include_depth;
+}
+
+}  // namespace kestrive

@@ -1,0 +1,26 @@
+// Reading source lines, and the stack of open INCLUDE files.
+#pragma once
+
+#include <string_view>
+
+#include "../include/state.h"
+
+namespace kestrive {
+
+// Reads one line into the buffer (which must hold zeros): 0 after a line
+// feed, 2 at end of file or Ctrl-Z, 3 after 256 bytes without either.
+// Carriage returns are dropped but count towards the 256 bytes.
+Status read_line(InputFile& file, LineBuffer& buffer);
+
+// The file that supplies the next line: the innermost INCLUDE file, or the
+// main source.
+InputFile& current_input(AssemblerState& state);
+
+// Opens the file named by an INCLUDE operand "(NAME)" as a new level.
+// has_operand false means the statement had no operand field.
+Status push_include(AssemblerState& state, bool has_operand, std::string_view operand);
+
+// Closes the innermost INCLUDE file and returns to the file that included it.
+void pop_include(AssemblerState& state);
+
+}  // namespace kestrive

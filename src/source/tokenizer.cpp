@@ -1,0 +1,172 @@
+#include "tokenizer.h"
+
+namespace kestrive {
+
+namespace {
+
+// One pass over the characters of a line with the state the tokenizer
+// needs: the field being filled, two quote flags, the parenthesis depth and
+// whether a label was seen.
+class Tokenizer {
+public:
+    explicit Tokenizer(LineFields& out) : out_(out) { out_.fields[0] = 0; }
+
+    Status run(std::string_view line) {
+        std::size_t i = 0;
+        while (index_ < MAX_FIELDS) {
+            char c = i < line.size() ? line[i] : '\0';
+            ++i;
+            bool quoted = double_quote_ || single_quote_;
+            if (c == '\0' || c == '\n') {
+                if (quoted || depth_ != 0) return ERR_ILLEGAL_QUOTE_OR_PAREN;
+                if (count_ == 0) out_.fields[index_] = LineFields::NO_TEXT;
+                return OK;
+            }
+            Status status = quoted ? inside_quotes(c) : outside_quotes(c, line, i);
+            if (status != CONTINUE) return status;
+        }
+        // A 129th field would have begun: the rest of the line is ignored.
+        return (double_quote_ || single_quote_ || depth_ != 0) ? ERR_ILLEGAL_QUOTE_OR_PAREN : OK;
+    }
+
+private:
+    static constexpr Status CONTINUE = 0xFFFF;
+
+    Status inside_quotes(char c) {
+        if (c == '"' && double_quote_) double_quote_ = false;
+        else if (c == '\'' && single_quote_) single_quote_ = false;
+        Status status = store(c);
+        if (status != CONTINUE) return status;
+        if (c == 'U' || c == 'u') equ_test();
+        return CONTINUE;
+    }
+
+    Status outside_quotes(char c, std::string_view line, std::size_t next) {
+        switch (c) {
+        case ' ':
+        case '\t':
+            if (index_ == 0 && count_ != 0) new_field();
+            return CONTINUE;
+        case '"':
+        case '\'':
+            if (c == '"') double_quote_ = true;
+            else single_quote_ = true;
+            if (index_ == 0 && count_ != 0 && !new_field()) return CONTINUE;
+            return store(c);
+        case '#':
+        case ';':
+            return comment(line.substr(next - 1));
+        case '(':
+            ++depth_;
+            [[fallthrough]];
+        case '$':
+        case '&':
+        case '+':
+        case '-':
+            if (index_ == 0 && count_ != 0 && !new_field()) return CONTINUE;
+            return store(c);
+        case ',':
+            if (count_ != 0 && !new_field()) return CONTINUE;
+            return store(c);
+        case ')': {
+            Status status = store(c);
+            if (status != CONTINUE) return status;
+            if (depth_ == 0) return ERR_ILLEGAL_QUOTE_OR_PAREN;
+            --depth_;
+            return CONTINUE;
+        }
+        case ':':
+            if (depth_ != 0) return store(c);
+            return label_colon();
+        default: {
+            Status status = store(c);
+            if (status != CONTINUE) return status;
+            if (c == 'U' || c == 'u') equ_test();
+            return CONTINUE;
+        }
+        }
+    }
+
+    Status store(char c) {
+        std::size_t at = static_cast<std::size_t>(place_) + count_;
+        // The last byte of field_text stays a terminator whatever the input.
+        if (at + 1 >= out_.field_text.size()) return ERR_OPERAND_TOO_LONG;
+        out_.field_text[at] = c;
+        ++count_;
+        if (count_ >= 256) return ERR_OPERAND_TOO_LONG;
+        return CONTINUE;
+    }
+
+    // Starts the next field after the current one. False when that would be
+    // the 129th field: the loop then ends and the character that would have
+    // opened it is not stored.
+    bool new_field() {
+        ++index_;
+        place_ = static_cast<std::int16_t>(place_ + count_ + 1);
+        count_ = 0;
+        if (index_ >= MAX_FIELDS) return false;
+        out_.fields[index_] = place_;
+        return true;
+    }
+
+    Status comment(std::string_view rest) {
+        std::size_t at = static_cast<std::size_t>(place_) + count_ + 1;
+        if (count_ == 0) out_.fields[index_] = LineFields::NO_TEXT;
+        out_.comment = static_cast<std::int16_t>(at);
+        for (char c : rest) {
+            if (c == '\0' || at + 1 >= out_.field_text.size()) break;
+            out_.field_text[at++] = c;
+        }
+        return OK;
+    }
+
+    Status label_colon() {
+        if (index_ != 0) return ERR_ILLEGAL_OPERAND;
+        if (label_seen_) return ERR_LABEL_TYPE_MISMATCH;
+        if (count_ > MAX_LABEL_CHARS) return ERR_LABEL_TOO_LONG;
+        out_.label = place_;
+        place_ = static_cast<std::int16_t>(place_ + count_ + 1);
+        count_ = 0;
+        out_.fields[0] = place_;
+        label_seen_ = true;
+        return CONTINUE;
+    }
+
+    // A name followed by EQU or equ is a label without a colon.
+    void equ_test() {
+        if (index_ != 1 || count_ != 3) return;
+        std::string_view text(out_.field_text.data() + place_, 3);
+        if (text != "EQU" && text != "equ") return;
+        out_.label = out_.fields[0];
+        out_.fields[0] = out_.fields[1];
+        place_ = static_cast<std::int16_t>(place_ + count_ + 1);
+        count_ = 0;
+        out_.fields[1] = place_;
+    }
+
+    LineFields& out_;
+    std::size_t index_ = 0;
+    std::size_t count_ = 0;
+    std::int16_t place_ = 0;
+    bool double_quote_ = false;
+    bool single_quote_ = false;
+    int depth_ = 0;
+    bool label_seen_ = false;
+};
+
+}  // namespace
+
+Status tokenize_line(std::string_view line, LineFields& fields) {
+    return Tokenizer(fields).run(line);
+}
+
+std::string copy_upper(std::string_view text) {
+    if (text.empty() || text.size() > 256) return {};
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return upper;
+}
+
+}  // namespace kestrive

@@ -1,0 +1,12 @@
+// The data definitions DB, DW and DL.
+#pragma once
+
+#include "../include/state.h"
+#include "statement.h"
+
+namespace kestrive {
+
+// Carries out DB, DW or DL (code 4, 5 or 6) for the current line.
+Status assemble_data(AssemblerState& state, PseudoOp code);
+
+}  // namespace kestrive

@@ -1,0 +1,152 @@
+#include "incbin.h"
+
+#include <array>
+#include <new>
+#include <vector>
+
+#include "../source/tokenizer.h"
+
+namespace kestrive {
+
+namespace {
+
+constexpr std::uint64_t ADDRESS_SPACE = 0x10000;
+constexpr std::uint64_t MAX_BLOCK = 0xFFFF;
+
+bool fits_at(std::uint16_t location_counter, std::uint64_t size) {
+    return size <= MAX_BLOCK && location_counter + size <= ADDRESS_SPACE;
+}
+
+std::uint32_t read_u16(const std::array<std::uint8_t, BMP_HEADER_BYTES>& h, std::size_t at) {
+    return static_cast<std::uint32_t>(h[at] | (h[at + 1] << 8));
+}
+
+std::uint32_t read_u32(const std::array<std::uint8_t, BMP_HEADER_BYTES>& h, std::size_t at) {
+    return read_u16(h, at) | (read_u16(h, at + 2) << 16);
+}
+
+unsigned colour_sum(const std::array<std::uint8_t, BMP_HEADER_BYTES>& h, std::size_t at) {
+    return static_cast<unsigned>(h[at]) + h[at + 1] + h[at + 2];
+}
+
+bool is_bitmap_name(std::string_view name) {
+    std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && copy_upper(name.substr(dot)) == ".BMP";
+}
+
+}  // namespace
+
+Status read_raw_file(AssemblerState& state, InputFile& file, std::uint16_t& size) {
+    long long length = file.size_by_seek();
+    if (length < 0 || !file.rewind_to_start()) return ERR_ILLEGAL_BINARY_FORMAT;
+    if (!fits_at(state.location_counter, static_cast<std::uint64_t>(length))) return ERR_ASSEMBLE_ADDRESS_OVERFLOW;
+    const auto bytes = static_cast<std::size_t>(length);
+    if (state.pass != 0 && bytes != 0) {
+        std::vector<std::uint8_t> data;
+        try {
+            data.resize(bytes);
+        } catch (const std::bad_alloc&) {
+            state.out() << "Output Buffer Not Allocated.\n";
+            return ERR_ILLEGAL_BINARY_FORMAT;
+        }
+        if (file.read_block(data.data(), bytes) != bytes) {
+            state.out() << "File read error.\n";
+            return ERR_ILLEGAL_BINARY_FORMAT;
+        }
+        state.line_output.included_data = std::move(data);
+    }
+    size = static_cast<std::uint16_t>(bytes);
+    return OK;
+}
+
+Status convert_bitmap(AssemblerState& state, InputFile& file, std::uint16_t& size) {
+    std::array<std::uint8_t, BMP_HEADER_BYTES> header{};
+    if (file.read_block(header.data(), header.size()) != header.size()) return ERR_ILLEGAL_BITMAP_FORMAT;
+
+    const std::uint32_t file_size = read_u16(header, 2);
+    const std::uint32_t data_offset = read_u16(header, 10);
+    const std::uint32_t info_size = read_u16(header, 14);
+    if (header[0] != 'B' || header[1] != 'M') return ERR_ILLEGAL_BITMAP_FORMAT;
+    if (info_size != 40 && info_size != 12) return ERR_ILLEGAL_BITMAP_FORMAT;
+    if (info_size > data_offset) return ERR_ILLEGAL_BITMAP_FORMAT;
+    if (data_offset >= file_size) return ERR_ILLEGAL_BITMAP_FORMAT;
+
+    const bool core_header = info_size == 12;
+    const std::uint32_t width = core_header ? read_u16(header, 18) : read_u16(header, 18);
+    const std::uint32_t height = core_header ? read_u16(header, 20) : read_u16(header, 22);
+    const std::uint32_t bit_count = core_header ? read_u16(header, 24) : read_u16(header, 28);
+    const std::size_t palette = core_header ? 26 : 54;
+    const std::size_t second_entry = palette + (data_offset - info_size == 20 ? 3 : 4);
+    if (bit_count != 1) return ERR_ILLEGAL_BITMAP_FORMAT;
+
+    // The header must describe the layout the conversion reads: every 4-byte
+    // field within 16 bits (so no negative height), and pixel data for every
+    // stored row.
+    bool fields_fit = read_u32(header, 2) <= 0xFFFF && read_u32(header, 10) <= 0xFFFF && read_u32(header, 14) <= 0xFFFF;
+    if (!core_header) fields_fit = fields_fit && read_u32(header, 18) <= 0xFFFF && read_u32(header, 22) <= 0xFFFF;
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
+    const std::uint64_t pixel_bytes = file_size - data_offset;
+    if (!fields_fit || pixel_bytes < stride * height) return ERR_ILLEGAL_BITMAP_FORMAT;
+
+    const std::uint64_t output_size = static_cast<std::uint64_t>(width) * height / 8;
+    if (!fits_at(state.location_counter, output_size)) return ERR_ASSEMBLE_ADDRESS_OVERFLOW;
+    if (state.pass == 0) {
+        size = static_cast<std::uint16_t>(output_size);
+        return OK;
+    }
+
+    std::vector<std::uint8_t> pixels;
+    try {
+        pixels.resize(pixel_bytes);
+    } catch (const std::bad_alloc&) {
+        state.out() << "Read Buffer Not Allocated.\n";
+        return ERR_ILLEGAL_BITMAP_FORMAT;
+    }
+    if (!file.seek(static_cast<long>(data_offset)) || file.read_block(pixels.data(), pixels.size()) != pixels.size())
+        return ERR_ILLEGAL_BITMAP_FORMAT;
+    std::vector<std::uint8_t> output;
+    try {
+        output.assign(output_size, 0);
+    } catch (const std::bad_alloc&) {
+        state.out() << "Output Buffer Not Allocated.\n";
+        return ERR_ILLEGAL_BITMAP_FORMAT;
+    }
+
+    // The darker palette entry is ink; value 1 wins a tie.
+    const unsigned ink = colour_sum(header, second_entry) > colour_sum(header, palette) ? 0 : 1;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const std::uint64_t row = height - 1 - y;
+            const std::uint8_t byte = pixels[row * stride + x / 8];
+            const unsigned value = (byte & (0x80u >> (x % 8))) != 0 ? 1 : 0;
+            if (value != ink) continue;
+            const std::uint64_t at = static_cast<std::uint64_t>(y / 8) * width + x;
+            // A last band of fewer than 8 rows fills only what the output holds.
+            if (at < output.size()) output[at] = static_cast<std::uint8_t>(output[at] | (1u << (y % 8)));
+        }
+    }
+    state.line_output.included_data = std::move(output);
+    size = static_cast<std::uint16_t>(output_size);
+    return OK;
+}
+
+Status include_binary(AssemblerState& state, std::string_view name) {
+    state.line_output.length = 0;
+    const bool bitmap = is_bitmap_name(name);
+    InputFile file = InputFile::open(std::string(name));
+    if (!file.is_open()) {
+        state.out() << "Invalid Binary File Name.\n";
+        return ERR_ILLEGAL_BINARY_FORMAT;
+    }
+    std::uint16_t size = 0;
+    Status status = bitmap ? convert_bitmap(state, file, size) : read_raw_file(state, file, size);
+    file.close();
+    if (status != OK) {
+        state.line_output.included_data.clear();
+        return status;
+    }
+    state.line_output.length = size;
+    return OK;
+}
+
+}  // namespace kestrive

@@ -1,0 +1,34 @@
+// The statement processor: one source line per call, in either pass.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "../include/state.h"
+
+namespace kestrive {
+
+enum PseudoOp : std::uint16_t {
+    PSEUDO_EQU = 0,
+    PSEUDO_ORG = 1,
+    PSEUDO_START = 2,
+    PSEUDO_DS = 3,
+    PSEUDO_DB = 4,
+    PSEUDO_DW = 5,
+    PSEUDO_DL = 6,
+    PSEUDO_INCLUDE = 7,
+    PSEUDO_INCBIN = 8,
+    PSEUDO_LIST = 9,
+    PSEUDO_NOLIST = 10,
+    PSEUDO_EJECT = 11,
+};
+
+// PseudoOp code of an upper-case name, or NOT_FOUND (17).
+std::uint16_t find_pseudo_op(std::string_view upper_name);
+
+// Reads, tokenizes and carries out the next source line. Returns 0 (go on),
+// 2 (end of the main source, no line) or an ErrorCode. Leaves the line in
+// state.line_fields and its contribution in state.line_output.
+Status assemble_line(AssemblerState& state);
+
+}  // namespace kestrive

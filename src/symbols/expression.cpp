@@ -1,0 +1,242 @@
+#include "expression.h"
+
+#include <string>
+
+#include "constants.h"
+#include "symbols.h"
+
+namespace kestrive {
+
+namespace {
+
+// Longest operand the tokenizer delivers, plus the "0" put before a leading
+// sign.
+constexpr std::size_t EXPRESSION_CAPACITY = 256;
+
+constexpr std::string_view ATOM_STOPPERS = "+-*/|^%().<>=";
+
+// One evaluation: the text, the one cursor that every level reads and
+// advances, and the running type.
+class Evaluator {
+public:
+    Evaluator(std::string_view text, std::uint16_t pass, const SymbolTable& symbols)
+        : pass_(pass), symbols_(symbols) {
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) text_ = "0";
+        text_.append(text);
+    }
+
+    Status evaluate(ExprResult& result) {
+        std::uint16_t value = 0;
+        Status status = parse_comparison(value);
+        if (status != OK) return status;
+        if (pass_ != 0 && type_ == EXPR_UNDEFINED) return ERR_UNDEFINED_LABEL;
+        result.value = value;
+        result.type = type_;
+        return OK;
+    }
+
+private:
+    char peek(std::size_t ahead = 0) const {
+        std::size_t at = cursor_ + ahead;
+        return at < text_.size() ? text_[at] : '\0';
+    }
+
+    // Level 1: = => =< > >= >< < <= <>, yielding 1 or 0.
+    Status parse_comparison(std::uint16_t& value) {
+        Status status = parse_bitwise(value);
+        if (status != OK) return status;
+        for (;;) {
+            enum class Rel { EQ, NE, LT, LE, GT, GE } rel;
+            char c = peek();
+            char d = peek(1);
+            std::size_t width = 2;
+            if (c == '=') {
+                if (d == '>') rel = Rel::GE;
+                else if (d == '<') rel = Rel::LE;
+                else rel = Rel::EQ, width = 1;
+            } else if (c == '>') {
+                if (d == '=') rel = Rel::GE;
+                else if (d == '<') rel = Rel::NE;
+                else rel = Rel::GT, width = 1;
+            } else if (c == '<') {
+                if (d == '=') rel = Rel::LE;
+                else if (d == '>') rel = Rel::NE;
+                else rel = Rel::LT, width = 1;
+            } else {
+                return OK;
+            }
+            cursor_ += width;
+            std::uint16_t right = 0;
+            status = parse_bitwise(right);
+            if (status != OK) return status;
+            bool holds = false;
+            switch (rel) {
+            case Rel::EQ: holds = value == right; break;
+            case Rel::NE: holds = value != right; break;
+            case Rel::LT: holds = value < right; break;
+            case Rel::LE: holds = value <= right; break;
+            case Rel::GT: holds = value > right; break;
+            case Rel::GE: holds = value >= right; break;
+            }
+            value = holds ? 1 : 0;
+        }
+    }
+
+    // Level 2: & ^ |. A "(" right after a complete operand cannot be read.
+    Status parse_bitwise(std::uint16_t& value) {
+        Status status = parse_shift(value);
+        if (status != OK) return status;
+        for (;;) {
+            char c = peek();
+            if (c == '(') return ERR_COULD_NOT_CALCULATE;
+            if (c != '&' && c != '^' && c != '|') return OK;
+            ++cursor_;
+            std::uint16_t right = 0;
+            status = parse_shift(right);
+            if (status != OK) return status;
+            if (c == '&') value &= right;
+            else if (c == '^') value ^= right;
+            else value |= right;
+        }
+    }
+
+    // Level 3: << and >>, logical, count modulo 32.
+    Status parse_shift(std::uint16_t& value) {
+        Status status = parse_additive(value);
+        if (status != OK) return status;
+        for (;;) {
+            char c = peek();
+            if (!((c == '<' || c == '>') && peek(1) == c)) return OK;
+            cursor_ += 2;
+            std::uint16_t right = 0;
+            status = parse_additive(right);
+            if (status != OK) return status;
+            unsigned count = right % 32u;
+            std::uint32_t wide = value;
+            wide = c == '<' ? (wide << count) : (wide >> count);
+            value = static_cast<std::uint16_t>(wide);
+        }
+    }
+
+    // Level 4: + and -, modulo 65536.
+    Status parse_additive(std::uint16_t& value) {
+        Status status = parse_multiplicative(value);
+        if (status != OK) return status;
+        for (;;) {
+            char c = peek();
+            if (c != '+' && c != '-') return OK;
+            ++cursor_;
+            std::uint16_t right = 0;
+            status = parse_multiplicative(right);
+            if (status != OK) return status;
+            value = static_cast<std::uint16_t>(c == '+' ? value + right : value - right);
+        }
+    }
+
+    // Level 5: * / %, unsigned; a zero divisor cannot be calculated.
+    Status parse_multiplicative(std::uint16_t& value) {
+        Status status = parse_unary(value);
+        if (status != OK) return status;
+        for (;;) {
+            char c = peek();
+            if (c != '*' && c != '/' && c != '%') return OK;
+            ++cursor_;
+            std::uint16_t right = 0;
+            status = parse_unary(right);
+            if (status != OK) return status;
+            if (c == '*') {
+                value = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) * right);
+            } else {
+                if (right == 0) return ERR_COULD_NOT_CALCULATE;
+                value = static_cast<std::uint16_t>(c == '/' ? value / right : value % right);
+            }
+        }
+    }
+
+    // Level 6: one "!", a parenthesis or an atom, one suffix .N .H .L.
+    Status parse_unary(std::uint16_t& value) {
+        bool negate = false;
+        if (peek() == '!') {
+            negate = true;
+            ++cursor_;
+        }
+        Status status;
+        if (peek() == '(') {
+            ++cursor_;
+            status = parse_comparison(value);
+            if (status != OK) return status;
+            if (peek() != ')') return ERR_ILLEGAL_QUOTE_OR_PAREN;
+            ++cursor_;
+        } else {
+            status = scan_atom(value);
+            if (status != OK) return status;
+        }
+        if (peek() == '.') {
+            char suffix = peek(1);
+            if (suffix == 'N' || suffix == 'n') value = static_cast<std::uint16_t>(~value);
+            else if (suffix == 'H' || suffix == 'h') value = static_cast<std::uint16_t>(value >> 8);
+            else if (suffix == 'L' || suffix == 'l') value = static_cast<std::uint16_t>(value & 0xFF);
+            else return ERR_ILLEGAL_OPERAND;
+            cursor_ += 2;
+        }
+        if (negate) value = value == 0 ? 1 : 0;
+        return OK;
+    }
+
+    // Level 7: a constant or a symbol name.
+    Status scan_atom(std::uint16_t& value) {
+        std::size_t start = cursor_;
+        char closing = 0;
+        bool inside = false;
+        for (;;) {
+            char c = peek();
+            if (c == '\0') break;
+            if (!inside) {
+                if (ATOM_STOPPERS.find(c) != std::string_view::npos) break;
+                if (c == '&' && cursor_ > start) break;
+            }
+            ++cursor_;
+            if (inside) {
+                if (c == closing) break;  // the quotation is closed: the atom ends here
+            } else if (c == '"' || c == '\'') {
+                inside = true;
+                closing = c;
+            }
+        }
+        std::string_view atom(text_.data() + start, cursor_ - start);
+
+        std::uint16_t number = 0;
+        Status status = parse_constant(atom, number);
+        if (status == OK) {
+            value = number;
+            return OK;
+        }
+        if (status != ERR_ILLEGAL_OPERAND) return status;
+        if (validate_name(atom) != OK) return ERR_ILLEGAL_OPERAND;
+        if (lookup_symbol(symbols_, atom, number) == OK) {
+            value = number;
+        } else {
+            value = 0;
+            type_ = EXPR_UNDEFINED;
+        }
+        return OK;
+    }
+
+    std::string text_;
+    std::size_t cursor_ = 0;
+    Status type_ = EXPR_DEFINED;
+    std::uint16_t pass_;
+    const SymbolTable& symbols_;
+};
+
+}  // namespace
+
+Status evaluate_expression(std::string_view text, std::uint16_t pass, const SymbolTable& symbols,
+                           ExprResult& result) {
+    if (text.empty()) return ERR_ILLEGAL_OPERAND;
+    // No operand of a source line is longer; a longer text cannot be held.
+    if (text.size() > EXPRESSION_CAPACITY) return ERR_OPERAND_TOO_LONG;
+    return Evaluator(text, pass, symbols).evaluate(result);
+}
+
+}  // namespace kestrive

@@ -1,0 +1,68 @@
+#include "symbols.h"
+
+#include "constants.h"
+
+namespace kestrive {
+
+namespace {
+
+constexpr std::string_view NAME_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@_";
+constexpr std::size_t MAX_NAME_CHARS = 16;
+
+}  // namespace
+
+Status validate_name(std::string_view name) {
+    if (name.empty()) return ERR_ILLEGAL_OPERAND;
+    if (name.size() > MAX_NAME_CHARS) return ERR_OPERAND_TOO_LONG;
+    if (name.front() >= '0' && name.front() <= '9') return ERR_LABEL_TYPE_MISMATCH;
+    for (char c : name) {
+        if (c == '\0' || NAME_ALPHABET.find(c) == std::string_view::npos) return ERR_LABEL_TYPE_MISMATCH;
+    }
+    return OK;
+}
+
+Status define_symbol(SymbolTable& symbols, std::string_view name, std::uint16_t value) {
+    return symbols.define(name, value);
+}
+
+Status lookup_symbol(const SymbolTable& symbols, std::string_view name, std::uint16_t& value) {
+    const std::uint16_t* found = symbols.find(name);
+    if (found == nullptr) return ERR_UNDEFINED_LABEL;
+    value = *found;
+    return OK;
+}
+
+Status define_set_constants(AssemblerState& state) {
+    for (std::size_t i = 0; i < state.set_definition_count; ++i) {
+        const SetDefinition& definition = state.set_definitions[i];
+        std::uint16_t value = 0;
+        Status status;
+        if (parse_constant(definition.value_text, value) == OK) {
+            status = validate_name(definition.name);
+            if (status == OK) status = define_symbol(state.symbols, definition.name, value);
+        } else {
+            // Not a constant: it must name a symbol that the source defines.
+            status = validate_name(definition.value_text);
+        }
+        if (status != OK) {
+            state.out() << "Invalid /SET name.\n";
+            return status;
+        }
+    }
+    return OK;
+}
+
+Status bind_set_aliases(AssemblerState& state, std::string_view label, std::uint16_t value) {
+    bool label_is_a_name = false;
+    for (std::size_t i = 0; i < state.set_definition_count; ++i) {
+        const SetDefinition& definition = state.set_definitions[i];
+        if (definition.name == label) label_is_a_name = true;
+        if (definition.value_text == label) {
+            Status status = define_symbol(state.symbols, definition.name, value);
+            if (status != OK) return status;
+        }
+    }
+    return label_is_a_name ? 1 : OK;
+}
+
+}  // namespace kestrive

@@ -1,0 +1,32 @@
+// Symbol names, definitions and lookups, and the NAME=VALUE definitions of
+// the command line.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "../include/state.h"
+
+namespace kestrive {
+
+// 0 for a valid name; 9 empty, 4 longer than 16, 14 a leading digit or a
+// character outside A-Z a-z 0-9 @ _.
+Status validate_name(std::string_view name);
+
+// 0, 13 when the name is defined already, 16 when no memory is left.
+Status define_symbol(SymbolTable& symbols, std::string_view name, std::uint16_t value);
+
+// 0 and the value, or 15 when the name is not defined (value unwritten).
+Status lookup_symbol(const SymbolTable& symbols, std::string_view name, std::uint16_t& value);
+
+// Binds the command-line definitions before pass 1: constants are defined,
+// symbol names are checked. Prints "Invalid /SET name." and returns the code
+// of the first failure.
+Status define_set_constants(AssemblerState& state);
+
+// For an EQU label bound in pass 1: defines every command-line NAME whose
+// VALUE is this label. Returns 1 when a definition's NAME is the label
+// itself, else 0, or 13/16 from a failed definition.
+Status bind_set_aliases(AssemblerState& state, std::string_view label, std::uint16_t value);
+
+}  // namespace kestrive

@@ -1,0 +1,44 @@
+// Running the built assembler in a private directory, for end-to-end tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrive::testing {
+
+struct RunResult {
+    int status = -1;      // exit status, or -1 when the program did not exit normally
+    std::string console;  // everything written to standard output
+};
+
+// A fresh empty directory under the system's temporary directory, removed
+// again when the object goes out of scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Runs the kestrive binary with the arguments in directory dir.
+RunResult run_kestrive(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Every regular file below dir, as paths relative to dir, sorted.
+std::vector<std::string> list_files(const std::filesystem::path& dir);
+
+// A readable account of the first difference between two byte strings
+// (line number, both lines with control characters made visible), or the
+// empty text when they are equal.
+std::string describe_difference(std::string_view expected, std::string_view actual);
+
+}  // namespace kestrive::testing
