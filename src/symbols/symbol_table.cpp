@@ -5,21 +5,23 @@
 namespace kestrive {
 
 Status SymbolTable::define(std::string_view name, std::uint16_t value) {
-    std::string key(name);
-    if (index_.count(key) != 0) return ERR_LABEL_ALREADY_DEFINED;
+    if (index_.find(name) != index_.end()) return ERR_LABEL_ALREADY_DEFINED;
+    bool indexed = false;
     try {
         entries_.reserve(entries_.size() + 1);
-        index_.emplace(key, entries_.size());
-        entries_.push_back(SymbolEntry{value, std::move(key)});
+        index_.emplace(std::string(name), entries_.size());
+        indexed = true;
+        entries_.push_back(SymbolEntry{value, std::string(name)});
     } catch (const std::bad_alloc&) {
-        index_.erase(std::string(name));
+        // A failed definition leaves the table as it was.
+        if (indexed) index_.erase(index_.find(name));
         return ERR_COULD_NOT_DEFINE_LABEL;
     }
     return OK;
 }
 
 const std::uint16_t* SymbolTable::find(std::string_view name) const {
-    auto it = index_.find(std::string(name));
+    auto it = index_.find(name);
     return it == index_.end() ? nullptr : &entries_[it->second].value;
 }
 
