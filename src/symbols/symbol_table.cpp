@@ -8,7 +8,6 @@ Status SymbolTable::define(std::string_view name, std::uint16_t value) {
     if (index_.find(name) != index_.end()) return ERR_LABEL_ALREADY_DEFINED;
     bool indexed = false;
     try {
-        entries_.reserve(entries_.size() + 1);
         index_.emplace(std::string(name), entries_.size());
         indexed = true;
         entries_.push_back(SymbolEntry{value, std::string(name)});
