@@ -1,0 +1,3 @@
+; DS running past $FFFF is refused
+ ORG $FFF0
+ DS $11

@@ -1,0 +1,3 @@
+; EJECT takes no operand; its page break still follows the failing line
+ ORG $4000
+ EJECT 1

@@ -1,0 +1,3 @@
+; EQU without a label is refused
+ ORG $4000
+ EQU 5

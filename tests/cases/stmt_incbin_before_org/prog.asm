@@ -1,0 +1,2 @@
+; INCBIN before any ORG places its bytes from address 0
+ INCBIN (data.bin)

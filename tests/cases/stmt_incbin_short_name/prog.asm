@@ -1,0 +1,2 @@
+; INCBIN needs a name between its parentheses
+ INCBIN ()

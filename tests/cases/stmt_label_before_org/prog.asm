@@ -1,0 +1,3 @@
+; a label before the first ORG is refused
+BEGIN:
+ ORG $4000

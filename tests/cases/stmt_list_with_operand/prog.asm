@@ -1,0 +1,2 @@
+; LIST takes no operand, and needs no ORG
+ LIST ON

@@ -1,0 +1,2 @@
+; a six-character mnemonic is refused first, even before any ORG
+ NOPQRS

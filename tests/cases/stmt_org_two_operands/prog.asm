@@ -1,0 +1,2 @@
+; ORG takes exactly one operand
+ ORG $4000,1

@@ -1,0 +1,3 @@
+; START needs an operand
+ ORG $4000
+ START
