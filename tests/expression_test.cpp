@@ -1,0 +1,287 @@
+// The expression evaluator in both passes: precedence and left-to-right
+// grouping of the seven levels, the leading sign, "!" and suffixes, "&" as
+// operator and as constant prefix, 16-bit wrapping, early ends that are not
+// errors, the failure codes, undefined symbols (0 and type 14 in the first
+// pass, 15 in the second) and deep nesting of parentheses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "symbols/expression.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+using kestrive::evaluate_expression;
+using kestrive::EXPR_DEFINED;
+using kestrive::EXPR_UNDEFINED;
+using kestrive::ExprResult;
+using kestrive::Status;
+using kestrive::SymbolTable;
+
+constexpr std::uint16_t FIRST_PASS = 0;
+constexpr std::uint16_t SECOND_PASS = 1;
+
+// The symbols every case may use; UNDEF and Loop are never defined.
+SymbolTable make_symbols() {
+    SymbolTable t;
+    EXPECT_EQ(kestrive::define_symbol(t, "A", 243), 0);  // 11110011b
+    EXPECT_EQ(kestrive::define_symbol(t, "H10", 15), 0);
+    EXPECT_EQ(kestrive::define_symbol(t, "loop", 1), 0);
+    EXPECT_EQ(kestrive::define_symbol(t, "LOOP", 2), 0);
+    EXPECT_EQ(kestrive::define_symbol(t, "ABCDEFGHIJKLMNOP", 7), 0);
+    EXPECT_EQ(kestrive::define_symbol(t, "@_X9", 9), 0);
+    return t;
+}
+
+struct PassOutcome {
+    Status code;
+    std::uint16_t value;
+    Status type;
+};
+
+struct ExprCase {
+    std::string text;
+    PassOutcome first, second;
+};
+
+// Defined everywhere: the same value and type 13 in both passes.
+ExprCase same(std::string text, std::uint16_t v) {
+    return {std::move(text), {0, v, EXPR_DEFINED}, {0, v, EXPR_DEFINED}};
+}
+// The same failure in both passes.
+ExprCase err(std::string text, Status code) { return {std::move(text), {code, 0, 0}, {code, 0, 0}}; }
+// Uses an undefined symbol: its value with type 14 first, then 15.
+ExprCase undef(std::string text, std::uint16_t v) {
+    return {std::move(text), {0, v, EXPR_UNDEFINED}, {15, 0, 0}};
+}
+
+void run_cases(const std::vector<ExprCase>& cases) {
+    const SymbolTable symbols = make_symbols();
+    for (const auto& c : cases) {
+        for (std::uint16_t pass : {FIRST_PASS, SECOND_PASS}) {
+            const PassOutcome& want = pass == FIRST_PASS ? c.first : c.second;
+            SCOPED_TRACE("text \"" + c.text + "\" pass " + std::to_string(pass));
+            ExprResult r;
+            r.value = 0xBEEF;
+            r.type = 99;
+            EXPECT_EQ(evaluate_expression(c.text, pass, symbols, r), want.code);
+            if (want.code == 0) {
+                EXPECT_EQ(r.value, want.value);
+                EXPECT_EQ(r.type, want.type);
+            } else {
+                EXPECT_EQ(r.value, 0xBEEF) << "nothing may be delivered on failure";
+                EXPECT_EQ(r.type, 99);
+            }
+        }
+    }
+}
+
+TEST(ExpressionEval, PrecedenceAndGrouping) {
+    run_cases({
+        same("-2*3", 65530),
+        same("1+2<<3", 24),
+        same("6&3=2", 1),
+        same("&H1234.H+1", 19),
+        same("10/3%2", 1),
+        same("'A'+1", 66),
+        same("2+3*4", 14),
+        same("2*3+4", 10),
+        same("1<<2+1", 8),
+        same("2*3<<1", 12),
+        // Shifts bind tighter than the bitwise operators.
+        same("1|1<<4", 17),
+        // The three bitwise operators share one level.
+        same("6^3&1", 1),
+        same("1|2^3", 0),
+        // Comparison is the loosest.
+        same("2=2|4", 0),
+        // Left to right within a level.
+        same("8-2-1", 5),
+        same("100/10/5", 2),
+        same("2*3%4", 2),
+        same("3<2<1", 1),
+        same("1<2<3", 1),
+        same("((1+2)*(3+4))", 21),
+        same("2*(3+4)", 14),
+    });
+}
+
+TEST(ExpressionEval, Comparisons) {
+    run_cases({
+        same("3=3", 1),  same("3=4", 0),  same("3=>3", 1), same("2=>3", 0), same("3=<3", 1),
+        same("4=<3", 0), same("3>=3", 1), same("2>=3", 0), same("3><4", 1), same("3><3", 0),
+        same("4>3", 1),  same("3>3", 0),  same("3<=3", 1), same("4<=3", 0), same("3<>4", 1),
+        same("3<>3", 0), same("2<3", 1),  same("3<3", 0),
+        // Unsigned: -1 is 65535.
+        same("65535>1", 1), same("-1>1", 1), same("-5<3", 0),
+        err("1==1", 9), err("1<", 9), err("1=<", 9),
+    });
+}
+
+TEST(ExpressionEval, SignNotAndSuffixes) {
+    run_cases({
+        same("-5", 65531),
+        same("+5", 5),
+        same("-0", 0),
+        same("-(2)", 65534),
+        // The sign is a leading 0, so only the first term is negated.
+        same("-1/2", 0),
+        err("3*-5", 9),
+        err("-", 9),
+        err("+", 9),
+        same("!0", 1),
+        same("!7", 0),
+        same("!(2=2)", 0),
+        same("!0+1", 2),
+        err("!!0", 9),
+        // The suffix applies before "!".
+        same("!5.H", 1),
+        same("!&H100.L", 1),
+        same("0.N", 65535),
+        same("(&H1234+1).L", 53),
+        same("&H1234.h", 18),
+        same("&H1234.l", 52),
+        same("&H1234.n", 0xEDCB),
+        same("&H1234.N+1", 0xEDCC),
+        same("A.L", 243),
+        same("'AB'.H", 65),
+        err("5.", 9),
+        err("5.X", 9),
+        err("(5).", 9),
+    });
+}
+
+TEST(ExpressionEval, WrappingShiftsAndDivision) {
+    run_cases({
+        same("65535+1", 0),
+        same("0-1", 65535),
+        same("256*256", 0),
+        same("255*257", 65535),
+        same("300*300", 24464),
+        same("65535/2", 32767),
+        same("65535%256", 255),
+        same("1<<15", 32768),
+        same("1<<16", 0),
+        same("3<<31", 0),
+        same("1<<32", 1),
+        same("1<<33", 2),
+        same("32768>>15", 1),
+        same("65535>>16", 0),
+        same("65535>>32", 65535),
+        err("7/0", 23),
+        err("7%0", 23),
+        err("7/(1-1)", 23),
+    });
+}
+
+TEST(ExpressionEval, AtomsConstantsAndSymbols) {
+    run_cases({
+        // "&" ends a begun atom, so a constant after the operator needs its own.
+        same("A&H10", 3),
+        same("A&&H10", 16),
+        same("&H10&A", 16),
+        same("&B101&&B110", 4),
+        // Operators inside quotes belong to the atom.
+        same("'&'", 38),
+        same("'+'", 43),
+        same("'('+1", 41),
+        same("'A'+'B'", 131),
+        same("' '", 32),
+        err("'A", 9),
+        err("'+", 9),
+        // Blanks are not skipped.
+        err("1 + 2", 9),
+        // Names are exact and case-sensitive.
+        same("loop+LOOP", 3),
+        undef("Loop", 0),
+        same("ABCDEFGHIJKLMNOP", 7),
+        same("@_X9+1", 10),
+        err("ABCDEFGHIJKLMNOPQ", 9),
+        err("9X", 9),
+        err("X$", 9),
+        err("", 9),
+        // Range and length of constants.
+        same(std::string(254, '0') + "7", 7),
+        err("65536", 18),
+        err("1+65536", 18),
+        err("&HFFFFF", 18),
+        err(std::string(256, '0') + "1", 4),
+    });
+}
+
+TEST(ExpressionEval, EarlyEndsAndStructuralErrors) {
+    run_cases({
+        // Evaluation stops where no operator follows; the rest is ignored.
+        same("5)", 5),
+        same("(5)6", 5),
+        same("'A'B", 65),
+        same("5.H.L", 0),
+        same("1+2)*3", 3),
+        // "(" directly after a complete operand.
+        err("5(", 23),
+        err("(1)(2)", 23),
+        err("A(1)", 23),
+        // A parenthesis not closed where its expression ends.
+        err("(1.H2)", 12),
+        err("(1", 12),
+        err("((1)", 12),
+        err("1+(2", 12),
+        // Empty atoms.
+        err("()", 9),
+        err("5+", 9),
+        err("5++3", 9),
+        err("(", 9),
+    });
+}
+
+TEST(ExpressionEval, UndefinedSymbols) {
+    run_cases({
+        undef("UNDEF", 0),
+        undef("UNDEF+5", 5),
+        undef("A+UNDEF", 243),
+        undef("UNDEF*0+1", 1),
+        undef("!UNDEF", 1),
+        undef("UNDEF.N", 65535),
+        // UNDEF counts as 0 before the pass decides, so both passes divide by 0.
+        err("10/UNDEF", 23),
+        err("UNDEF+65536", 18),
+        err("UNDEF(", 23),
+    });
+}
+
+TEST(ExpressionEval, TypeDoesNotCarryOver) {
+    const SymbolTable symbols = make_symbols();
+    ExprResult r;
+    ASSERT_EQ(evaluate_expression("UNDEF", FIRST_PASS, symbols, r), 0);
+    EXPECT_EQ(r.type, EXPR_UNDEFINED);
+    ASSERT_EQ(evaluate_expression("A", FIRST_PASS, symbols, r), 0);
+    EXPECT_EQ(r.type, EXPR_DEFINED);
+    EXPECT_EQ(r.value, 243);
+    // A failed second-pass evaluation leaves no trace in the next one.
+    EXPECT_EQ(evaluate_expression("UNDEF", SECOND_PASS, symbols, r), 15);
+    ASSERT_EQ(evaluate_expression("LOOP", SECOND_PASS, symbols, r), 0);
+    EXPECT_EQ(r.value, 2);
+    EXPECT_EQ(r.type, EXPR_DEFINED);
+}
+
+TEST(ExpressionEval, NestingAsDeepAsAnOperandAllows) {
+    auto nest = [](std::size_t depth, const std::string& inner) {
+        return std::string(depth, '(') + inner + std::string(depth, ')');
+    };
+    ASSERT_EQ(nest(127, "1").size(), 255u);
+    run_cases({
+        same(nest(127, "1"), 1),
+        same("-" + nest(126, "2"), 65534),
+        same("!" + nest(126, "0"), 1),
+        same(nest(125, "1+2") + "*3", 9),
+        // Every level open, nothing closed.
+        err(std::string(254, '(') + "1", 12),
+        err(std::string(255, '('), 9),
+        err(nest(126, "1") + "(", 23),
+    });
+}
+
+}  // namespace

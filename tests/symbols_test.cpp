@@ -1,0 +1,223 @@
+// The symbol table: name checks, definition order and duplicates, exact
+// lookups, and the two steps that turn NAME=VALUE command-line definitions
+// into symbols (constants before the first pass, aliases bound by EQU).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "include/state.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+using kestrive::AssemblerState;
+using kestrive::bind_set_aliases;
+using kestrive::define_set_constants;
+using kestrive::define_symbol;
+using kestrive::lookup_symbol;
+using kestrive::Status;
+using kestrive::SymbolTable;
+using kestrive::validate_name;
+
+using Entries = std::vector<std::pair<std::string, std::uint16_t>>;
+using Defs = std::vector<std::pair<std::string, std::string>>;
+
+Entries entries_of(const SymbolTable& t) {
+    Entries out;
+    for (const auto& e : t.entries()) out.emplace_back(e.name, e.value);
+    return out;
+}
+
+TEST(SymbolNames, Validate) {
+    struct Case {
+        std::string name;
+        Status code;
+    };
+    const std::vector<Case> cases = {
+        {"", 9},
+        {"A", 0},
+        {"_", 0},
+        {"@", 0},
+        {"@_X9", 0},
+        {"loop", 0},
+        {"Zz09", 0},
+        {"ABCDEFGHIJKLMNOP", 0},
+        {"ABCDEFGHIJKLMNOPQ", 4},
+        // Length is tested before the characters.
+        {"1BCDEFGHIJKLMNOPQ", 4},
+        {"A.CDEFGHIJKLMNOPQ", 4},
+        {"9X", 14},
+        {"9", 14},
+        {"X.Y", 14},
+        {"A-B", 14},
+        {"A B", 14},
+        {"a$", 14},
+        {"A:", 14},
+        {"\xC1", 14},
+        {"A\xE9", 14},
+    };
+    for (const auto& c : cases) EXPECT_EQ(validate_name(c.name), c.code) << "name \"" << c.name << "\"";
+}
+
+TEST(SymbolTableOps, DefineKeepsOrderAndRefusesDuplicates) {
+    SymbolTable t;
+    EXPECT_EQ(define_symbol(t, "ZETA", 3), 0);
+    EXPECT_EQ(define_symbol(t, "alpha", 1), 0);
+    EXPECT_EQ(define_symbol(t, "LOOP", 0x4010), 0);
+    EXPECT_EQ(define_symbol(t, "loop", 0x4020), 0);  // another symbol: case counts
+    EXPECT_EQ(define_symbol(t, "LOOP", 7), 13);
+    EXPECT_EQ(define_symbol(t, "ZETA", 3), 13);  // even with the same value
+    EXPECT_EQ(define_symbol(t, "Mid", 65535), 0);
+    EXPECT_EQ(entries_of(t), (Entries{{"ZETA", 3}, {"alpha", 1}, {"LOOP", 0x4010}, {"loop", 0x4020}, {"Mid", 65535}}));
+    EXPECT_EQ(t.size(), 5);
+}
+
+TEST(SymbolTableOps, LookupIsExact) {
+    SymbolTable t;
+    ASSERT_EQ(define_symbol(t, "LOOP", 0x4010), 0);
+    ASSERT_EQ(define_symbol(t, "loop", 0x4020), 0);
+    ASSERT_EQ(define_symbol(t, "L", 5), 0);
+    struct Case {
+        std::string name;
+        Status code;
+        std::uint16_t value;
+    };
+    const std::vector<Case> cases = {
+        {"LOOP", 0, 0x4010}, {"loop", 0, 0x4020}, {"L", 0, 5},   {"Loop", 15, 0},
+        {"LOOPS", 15, 0},    {"LOO", 15, 0},      {"", 15, 0}, {"LOOP ", 15, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("name \"" + c.name + "\"");
+        std::uint16_t value = 0xBEEF;
+        EXPECT_EQ(lookup_symbol(t, c.name, value), c.code);
+        EXPECT_EQ(value, c.code == 0 ? c.value : 0xBEEF);
+    }
+}
+
+// A state holding the given NAME=VALUE definitions, its console captured.
+struct SetFixture {
+    std::unique_ptr<AssemblerState> state = std::make_unique<AssemblerState>();
+    std::ostringstream console;
+
+    explicit SetFixture(const Defs& defs) {
+        state->console = &console;
+        for (std::size_t i = 0; i < defs.size(); ++i) {
+            state->set_definitions[i].name = defs[i].first;
+            state->set_definitions[i].value_text = defs[i].second;
+        }
+        state->set_definition_count = static_cast<std::uint16_t>(defs.size());
+    }
+};
+
+TEST(SetDefinitions, ConstantsAndNameChecks) {
+    struct Case {
+        Defs defs;
+        Status code;
+        Entries defined;
+    };
+    const std::vector<Case> cases = {
+        {{}, 0, {}},
+        {{{"N", "5"}}, 0, {{"N", 5}}},
+        {{{"N", "$4000"}}, 0, {{"N", 16384}}},
+        {{{"N", "$0FF"}}, 0, {{"N", 255}}},  // how the command line hands over 0xFF
+        {{{"N", "'A'"}}, 0, {{"N", 65}}},
+        {{{"N", "&B101"}}, 0, {{"N", 5}}},
+        {{{"B", "2"}, {"A", "1"}, {"C", "65535"}}, 0, {{"B", 2}, {"A", 1}, {"C", 65535}}},
+        // A symbol name as the value defines nothing yet.
+        {{{"N", "BASE"}}, 0, {}},
+        {{{"1X", "BASE"}}, 0, {}},
+        {{{"N", "BASE"}, {"M", "7"}}, 0, {{"M", 7}}},
+        // Neither a constant nor a name.
+        {{{"N", "1X"}}, 14, {}},
+        {{{"N", ""}}, 9, {}},
+        {{{"N", "-1"}}, 14, {}},
+        {{{"N", "70000"}}, 14, {}},
+        {{{"N", "&H10000"}}, 14, {}},
+        {{{"N", "X.Y"}}, 14, {}},
+        // A constant for an invalid name.
+        {{{"1X", "5"}}, 14, {}},
+        {{{"N.", "5"}}, 14, {}},
+        // The first failure stops the walk: later definitions are not made.
+        {{{"A", "1"}, {"1X", "5"}, {"C", "3"}}, 14, {{"A", 1}}},
+        {{{"A", "1"}, {"N", "1X"}, {"C", "3"}}, 14, {{"A", 1}}},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& d : c.defs) trace += d.first + "=" + d.second + " ";
+        SCOPED_TRACE("definitions: " + trace);
+        SetFixture f(c.defs);
+        EXPECT_EQ(define_set_constants(*f.state), c.code);
+        EXPECT_EQ(f.console.str(), c.code == 0 ? "" : "Invalid /SET name.\n");
+        EXPECT_EQ(entries_of(f.state->symbols), c.defined);
+    }
+}
+
+TEST(SetDefinitions, ConstantForDefinedNameFails) {
+    SetFixture f(Defs{{"N", "5"}});
+    ASSERT_EQ(define_symbol(f.state->symbols, "N", 9), 0);
+    EXPECT_EQ(define_set_constants(*f.state), 13);
+    EXPECT_EQ(f.console.str(), "Invalid /SET name.\n");
+    EXPECT_EQ(entries_of(f.state->symbols), (Entries{{"N", 9}}));
+}
+
+TEST(SetAliases, BindInCommandLineOrder) {
+    struct Case {
+        Defs defs;
+        std::string label;
+        std::uint16_t value;
+        Status code;
+        Entries defined;
+    };
+    const std::vector<Case> cases = {
+        {{}, "BASE", 5, 0, {}},
+        {{{"N", "BASE"}}, "BASE", 16384, 0, {{"N", 16384}}},
+        // Every alias of the label, in command-line order; others untouched.
+        {{{"N", "BASE"}, {"O", "OTHER"}, {"M", "BASE"}}, "BASE", 3, 0, {{"N", 3}, {"M", 3}}},
+        // The label is a command-line name: the line must define nothing.
+        {{{"N", "BASE"}}, "N", 3, 1, {}},
+        {{{"N", "5"}}, "N", 7, 1, {}},
+        // Names are compared exactly.
+        {{{"N", "base"}}, "BASE", 3, 0, {}},
+        {{{"N", "BASE"}}, "BASEX", 3, 0, {}},
+        // The alias name is not checked on this path.
+        {{{"1X", "BASE"}}, "BASE", 5, 0, {{"1X", 5}}},
+        // A name match does not stop the walk: later aliases still bind.
+        {{{"BASE", "OTHER"}, {"N", "BASE"}}, "BASE", 1, 1, {{"N", 1}}},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const auto& d : c.defs) trace += d.first + "=" + d.second + " ";
+        SCOPED_TRACE("definitions: " + trace + "label " + c.label);
+        SetFixture f(c.defs);
+        EXPECT_EQ(bind_set_aliases(*f.state, c.label, c.value), c.code);
+        EXPECT_EQ(entries_of(f.state->symbols), c.defined);
+        EXPECT_EQ(f.console.str(), "");
+    }
+}
+
+TEST(SetAliases, FailedDefinitionEndsTheWalk) {
+    SetFixture f(Defs{{"N", "BASE"}, {"M", "BASE"}});
+    ASSERT_EQ(define_symbol(f.state->symbols, "N", 9), 0);
+    EXPECT_EQ(bind_set_aliases(*f.state, "BASE", 3), 13);
+    EXPECT_EQ(entries_of(f.state->symbols), (Entries{{"N", 9}}));
+}
+
+TEST(SetAliases, ConstantsThenAliasesThenSymbol) {
+    // The whole path of N=5 M=BASE: the constant before the first pass, the
+    // alias when "BASE EQU 16384" binds, then the caller defines BASE.
+    SetFixture f(Defs{{"N", "5"}, {"M", "BASE"}});
+    ASSERT_EQ(define_set_constants(*f.state), 0);
+    ASSERT_EQ(bind_set_aliases(*f.state, "BASE", 16384), 0);
+    ASSERT_EQ(define_symbol(f.state->symbols, "BASE", 16384), 0);
+    // "N EQU 7" in the source is skipped: N is a command-line name.
+    EXPECT_EQ(bind_set_aliases(*f.state, "N", 7), 1);
+    EXPECT_EQ(entries_of(f.state->symbols), (Entries{{"N", 5}, {"M", 16384}, {"BASE", 16384}}));
+    EXPECT_EQ(f.console.str(), "");
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The line tokenizer: how one source line is split into label, mnemonic,
+// operand fields and comment, which characters end the mnemonic, how labels
+// are recognised (colon or a following EQU), and the errors it raises. Also
+// copy_upper, the case folding behind every mnemonic comparison.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "source/tokenizer.h"
+
+namespace {
+
+using kestrive::copy_upper;
+using kestrive::LineFields;
+using kestrive::MAX_FIELDS;
+using kestrive::Status;
+using kestrive::tokenize_line;
+
+struct TokenCase {
+    std::string line;
+    std::optional<std::string> label;  // nullopt: no label
+    std::vector<std::string> fields;   // mnemonic first, then the operand fields
+    std::optional<std::string> comment;
+    Status code = 0;
+};
+
+// Checks the whole outcome of one line, including what a failing line leaves
+// behind (the error report lists the line from these partial fields).
+void expect_tokens(const TokenCase& c) {
+    SCOPED_TRACE("line: \"" + c.line + "\"");
+    LineFields lf;
+    EXPECT_EQ(tokenize_line(c.line, lf), c.code);
+    EXPECT_EQ(lf.has_label(), c.label.has_value());
+    if (c.label && lf.has_label()) {
+        EXPECT_EQ(lf.label_text(), *c.label);
+    }
+    ASSERT_EQ(lf.field_count(), c.fields.size());
+    for (std::size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(lf.field(i), c.fields[i]) << "field " << i;
+    EXPECT_EQ(lf.has_comment(), c.comment.has_value());
+    if (c.comment && lf.has_comment()) {
+        EXPECT_EQ(lf.comment_text(), *c.comment);
+    }
+}
+
+const std::optional<std::string> none;
+
+TEST(TokenizerLines, LabelsMnemonicsAndEmptyLines) {
+    const std::vector<TokenCase> cases = {
+        {"", none, {}, none},
+        {"   \t  ", none, {}, none},
+        {"; only a comment", none, {}, "; only a comment"},
+        {"LABEL:", "LABEL", {}, none},
+        {"LABEL:   ", "LABEL", {}, none},
+        // A colon at the very start gives an empty label.
+        {":NOP", "", {"NOP"}, none},
+        {"LOOP:NOP", "LOOP", {"NOP"}, none},
+        {"   LOOP: NOP", "LOOP", {"NOP"}, none},
+        {"\tLOOP:\tJRNZM\tLOOP", "LOOP", {"JRNZM", "LOOP"}, none},
+        // Without a colon the first word is the mnemonic.
+        {"LOOP NOP", none, {"LOOP", "NOP"}, none},
+        {"   NOP", none, {"NOP"}, none},
+        {"LP ", none, {"LP"}, none},
+        // A 16-character label is the longest allowed.
+        {"ABCDEFGHIJKLMNOP:NOP", "ABCDEFGHIJKLMNOP", {"NOP"}, none},
+        // Bytes of 128 and above are ordinary characters.
+        {"\xC4\xE9: DB \xFF\x80", "\xC4\xE9", {"DB", "\xFF\x80"}, none},
+        // Parentheses guard the colon.
+        {"LP (A:B)", none, {"LP", "(A:B)"}, none},
+        {"DB ':'", none, {"DB", "':'"}, none},
+    };
+    for (const auto& c : cases) expect_tokens(c);
+}
+
+TEST(TokenizerLines, EquRecognisesLabelWithoutColon) {
+    const std::vector<TokenCase> cases = {
+        {"SIZE EQU 10", "SIZE", {"EQU", "10"}, none},
+        {"SIZE equ 10", "SIZE", {"equ", "10"}, none},
+        // Only the two exact spellings count.
+        {"SIZE Equ 10", none, {"SIZE", "Equ10"}, none},
+        {"SIZE eQU 10", none, {"SIZE", "eQU10"}, none},
+        // Only the first three characters of the first operand field matter.
+        {"SIZE EQU5", "SIZE", {"EQU", "5"}, none},
+        {"JP EQUAL", "JP", {"EQU", "AL"}, none},
+        {"A EQU 1,2", "A", {"EQU", "1", ",2"}, none},
+        // A colon label is replaced by the EQU label.
+        {"LBL: SIZE EQU 10", "SIZE", {"EQU", "10"}, none},
+        // EQU as the mnemonic itself gives no label.
+        {"EQU 5", none, {"EQU", "5"}, none},
+        // "EQU" typed into the mnemonic field is no EQU test either.
+        {"XEQU 5", none, {"XEQU", "5"}, none},
+        // Three characters ending in U that are not EQU.
+        {"X ABU", none, {"X", "ABU"}, none},
+        // The test repeats while the first operand field is rebuilt: the
+        // second EQU takes the first as its label.
+        {"A EQU EQU", "EQU", {"EQU"}, none},
+    };
+    for (const auto& c : cases) expect_tokens(c);
+}
+
+TEST(TokenizerLines, MnemonicEndersAndOperandFields) {
+    const std::vector<TokenCase> cases = {
+        {"DB 1, 'A,B' ,2", none, {"DB", "1", ",'A,B'", ",2"}, none},
+        {"DB'A B'", none, {"DB", "'A B'"}, none},
+        {"DB\"x\"", none, {"DB", "\"x\""}, none},
+        {"LD(X)", none, {"LD", "(X)"}, none},
+        {"JP$1000", none, {"JP", "$1000"}, none},
+        {"LP&10", none, {"LP", "&10"}, none},
+        {"A+B", none, {"A", "+B"}, none},
+        {"A-B", none, {"A", "-B"}, none},
+        {"DB,1", none, {"DB", ",1"}, none},
+        // At the start of the mnemonic field these characters just begin it.
+        {"$10", none, {"$10"}, none},
+        {"(5)", none, {"(5)"}, none},
+        {"'A'", none, {"'A'"}, none},
+        // In operand fields only the comma separates; blanks vanish.
+        {"LP 1 + 2", none, {"LP", "1+2"}, none},
+        {"LP\t(1 +\t2 )", none, {"LP", "(1+2)"}, none},
+        {"DB 1,2,3", none, {"DB", "1", ",2", ",3"}, none},
+        {"DB ,1", none, {"DB", ",1"}, none},
+        {"DB 1,,2", none, {"DB", "1", ",", ",2"}, none},
+        // A comma inside parentheses still starts a field.
+        {"LP (1,2)", none, {"LP", "(1", ",2)"}, none},
+        // Blanks and tabs between quotes are kept.
+        {"DB 'A B'", none, {"DB", "'A B'"}, none},
+        {"DB \"a\tb\" , ' '", none, {"DB", "\"a\tb\"", ",' '"}, none},
+        // One kind of quote inside the other is ordinary text.
+        {"DB '\"'", none, {"DB", "'\"'"}, none},
+        {"DB \"'\"", none, {"DB", "\"'\""}, none},
+        {"DB \"a'b\",'c\"d'", none, {"DB", "\"a'b\"", ",'c\"d'"}, none},
+        // A line feed or a zero byte ends the text.
+        {"LP 5\n", none, {"LP", "5"}, none},
+        {std::string("LP 5\0;x", 7), none, {"LP", "5"}, none},
+    };
+    for (const auto& c : cases) expect_tokens(c);
+}
+
+TEST(TokenizerLines, Comments) {
+    const std::vector<TokenCase> cases = {
+        {"LP 5 ;next", none, {"LP", "5"}, ";next"},
+        {"LP 5 #x", none, {"LP", "5"}, "#x"},
+        // The comment is copied as it is, blanks and tabs included.
+        {"LP 5 ; a  b\t", none, {"LP", "5"}, "; a  b\t"},
+        {"LP 5;'(\"", none, {"LP", "5"}, ";'(\""},
+        {"LOOP: ;c", "LOOP", {}, ";c"},
+        {"LP ;c", none, {"LP"}, ";c"},
+        {"LP 5, ;c", none, {"LP", "5", ","}, ";c"},
+        // Inside quotes a comment character is text.
+        {"DB ';#'", none, {"DB", "';#'"}, none},
+        {"DB \"#\" ;real", none, {"DB", "\"#\""}, ";real"},
+        // Outside quotes it ends the line even inside parentheses, and the
+        // balance is then not tested.
+        {"LP (5 ;x", none, {"LP", "(5"}, ";x"},
+        {"LP 5) ;x", none, {"LP", "5)"}, none, 12},
+    };
+    for (const auto& c : cases) expect_tokens(c);
+}
+
+TEST(TokenizerLines, ErrorsKeepPartialFields) {
+    const std::vector<TokenCase> cases = {
+        // A colon in an operand field.
+        {"JP LOOP:", none, {"JP", "LOOP"}, none, 9},
+        // The blank has already started the first operand field.
+        {"LOOP : NOP", none, {"LOOP", ""}, none, 9},
+        // A second label.
+        {"A:B:", "A", {"B"}, none, 14},
+        {"A: B :", "A", {"B", ""}, none, 9},
+        // A colon label of 17 characters.
+        {"ABCDEFGHIJKLMNOPQ:", none, {"ABCDEFGHIJKLMNOPQ"}, none, 5},
+        // Unbalanced parentheses, unclosed quotes.
+        {"LP (5", none, {"LP", "(5"}, none, 12},
+        {"LP (", none, {"LP", "("}, none, 12},
+        {"LP ((5)", none, {"LP", "((5)"}, none, 12},
+        {"LD(X", none, {"LD", "(X"}, none, 12},
+        {"LP 5)", none, {"LP", "5)"}, none, 12},
+        {"LP (5))+1", none, {"LP", "(5))"}, none, 12},
+        {"DB 'A", none, {"DB", "'A"}, none, 12},
+        {"DB \"A'", none, {"DB", "\"A'"}, none, 12},
+        {"DB 'A;", none, {"DB", "'A;"}, none, 12},
+        {"DB 'A\n", none, {"DB", "'A"}, none, 12},
+    };
+    for (const auto& c : cases) expect_tokens(c);
+}
+
+TEST(TokenizerLayout, FieldTextHoldsTextsInOrder) {
+    LineFields lf;
+    ASSERT_EQ(tokenize_line("LOOP:  LP  5 ;next", lf), 0);
+    EXPECT_EQ(lf.label, 0);
+    EXPECT_EQ(lf.fields[0], 5);
+    EXPECT_EQ(lf.fields[1], 8);
+    EXPECT_EQ(lf.fields[2], LineFields::NO_TEXT);
+    EXPECT_EQ(lf.comment, 10);
+    const std::string expected("LOOP\0LP\0" "5\0;next\0", 16);
+    EXPECT_EQ(std::string(lf.field_text.data(), expected.size()), expected);
+    for (std::size_t i = expected.size(); i < lf.field_text.size(); ++i) ASSERT_EQ(lf.field_text[i], 0) << i;
+}
+
+TEST(TokenizerLayout, EquLabelKeepsItsPlace) {
+    // The label found by the EQU test is the text first written as the
+    // mnemonic; the new first operand field follows the EQU text.
+    LineFields lf;
+    ASSERT_EQ(tokenize_line("SIZE EQU 10", lf), 0);
+    EXPECT_EQ(lf.label, 0);
+    EXPECT_EQ(lf.fields[0], 5);
+    EXPECT_EQ(lf.fields[1], 9);
+    EXPECT_EQ(lf.fields[2], LineFields::NO_TEXT);
+}
+
+TEST(TokenizerLimits, FieldTableAndFieldLength) {
+    {
+        // 127 operand fields in a 255-character line are taken whole.
+        std::string line = "X 1";
+        for (int i = 0; i < 126; ++i) line += ",1";
+        ASSERT_EQ(line.size(), 255u);
+        LineFields lf;
+        EXPECT_EQ(tokenize_line(line, lf), 0);
+        ASSERT_EQ(lf.field_count(), MAX_FIELDS);
+        EXPECT_EQ(lf.field(0), "X");
+        EXPECT_EQ(lf.field(1), "1");
+        for (std::size_t i = 2; i < MAX_FIELDS; ++i) EXPECT_EQ(lf.field(i), ",1") << i;
+    }
+    {
+        // The comma that would open a 128th operand field ends the line; the
+        // rest (an unbalanced parenthesis, a quote, a comment) is ignored.
+        const std::string line = "X " + std::string(128, ',') + ")';c";
+        LineFields lf;
+        EXPECT_EQ(tokenize_line(line, lf), 0);
+        ASSERT_EQ(lf.field_count(), MAX_FIELDS);
+        for (std::size_t i = 1; i < MAX_FIELDS; ++i) EXPECT_EQ(lf.field(i), ",") << i;
+        EXPECT_FALSE(lf.has_comment());
+    }
+    {
+        // A parenthesis still open when the table fills gives 12.
+        const std::string line = "X (" + std::string(127, ',');
+        LineFields lf;
+        EXPECT_EQ(tokenize_line(line, lf), 12);
+        ASSERT_EQ(lf.field_count(), MAX_FIELDS);
+        EXPECT_EQ(lf.field(1), "(");
+        EXPECT_EQ(lf.field(127), ",");
+    }
+    {
+        // 255 characters fit one field.
+        const std::string line = "X " + std::string(253, '7');
+        LineFields lf;
+        EXPECT_EQ(tokenize_line(line, lf), 0);
+        EXPECT_EQ(lf.field(1), std::string(253, '7'));
+        LineFields lf2;
+        EXPECT_EQ(tokenize_line(std::string(255, 'M'), lf2), 0);
+        EXPECT_EQ(lf2.mnemonic(), std::string(255, 'M'));
+    }
+    {
+        // A field receiving its 256th character fails with 4 (the reader
+        // never delivers such a line; the tokenizer still guards its storage).
+        LineFields lf;
+        EXPECT_EQ(tokenize_line(std::string(256, 'M'), lf), 4);
+        LineFields lf2;
+        EXPECT_EQ(tokenize_line("DB '" + std::string(300, 'a') + "'", lf2), 4);
+    }
+}
+
+TEST(CopyUpper, FoldsOnlyAsciiLetters) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"jrnzm", "JRNZM"},
+        {"LiDp", "LIDP"},
+        // The neighbours of a..z and A..Z stay as they are.
+        {"@`{az[_]~09", "@`{AZ[_]~09"},
+        // Bytes from 128 up are never changed.
+        {"a\xE1\xC1\x80\xFFz", "A\xE1\xC1\x80\xFFZ"},
+        {std::string(256, 'b'), std::string(256, 'B')},
+        // Longer than 256 characters: the copy stays empty.
+        {std::string(257, 'b'), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(copy_upper(c.in), c.out) << "input \"" << c.in << "\"";
+}
+
+}  // namespace
