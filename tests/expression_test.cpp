@@ -274,8 +274,8 @@ TEST(ExpressionEval, NestingAsDeepAsAnOperandAllows) {
     ASSERT_EQ(nest(127, "1").size(), 255u);
     run_cases({
         same(nest(127, "1"), 1),
-        same("-" + nest(126, "2"), 65534),
-        same("!" + nest(126, "0"), 1),
+        same(std::string(1, '-').append(nest(126, "2")), 65534),
+        same(std::string(1, '!').append(nest(126, "0")), 1),
         same(nest(125, "1+2") + "*3", 9),
         // Every level open, nothing closed.
         err(std::string(254, '(') + "1", 12),

@@ -164,7 +164,8 @@ std::string continuation_lines(const Entry& e, Layout layout) {
             out += layout == Layout::TAB ? "\tDB\t" : "               DB      ";
             const std::size_t stop = std::min(total, start + BYTES_PER_LISTING_LINE);
             for (std::size_t k = start; k < stop; ++k) {
-                out += "$" + cell(e, k);
+                out += '$';
+                out += cell(e, k);
                 if (k + 1 < stop) out += ',';
             }
         }

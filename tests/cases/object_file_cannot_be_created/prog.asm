@@ -1,0 +1,3 @@
+; object file cannot be created
+ ORG 0
+ DB 1
