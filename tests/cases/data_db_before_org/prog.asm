@@ -1,0 +1,3 @@
+; DB before the first ORG is refused, even without an operand
+        DB
+        ORG     $4000

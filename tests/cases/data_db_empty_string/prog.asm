@@ -1,0 +1,3 @@
+; DB with nothing between its quotes is refused
+        ORG     $4000
+        DB      1,''

@@ -1,0 +1,3 @@
+; a DB value must fit in one byte
+        ORG     $4000
+        DB      255,256

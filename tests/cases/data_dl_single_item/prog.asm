@@ -1,0 +1,3 @@
+; DL needs a word after its byte
+        ORG     $4000
+        DL      1

@@ -1,0 +1,3 @@
+; DW without an operand is refused
+        ORG     $4000
+        DW

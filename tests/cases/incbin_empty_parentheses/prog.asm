@@ -1,0 +1,3 @@
+; INCBIN () names no file
+        ORG     $4000
+        INCBIN  ()

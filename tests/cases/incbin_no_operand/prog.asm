@@ -1,0 +1,3 @@
+; INCBIN needs an operand
+        ORG     $4000
+        INCBIN
