@@ -1,0 +1,4 @@
+; a definition whose name equals its value is refused
+        ORG     $4000
+        LIA     1
+        RTN

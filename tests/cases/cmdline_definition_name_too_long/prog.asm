@@ -1,0 +1,4 @@
+; a definition name of 17 characters is refused
+        ORG     $4000
+        LIA     1
+        RTN

@@ -1,0 +1,4 @@
+; INCLUDE () names no file
+        ORG     $4000
+        INCLUDE ()
+        RTN

@@ -1,0 +1,110 @@
+// Reading source lines: where a line ends (line feed, end of file, Ctrl-Z),
+// which bytes are dropped or kept (carriage returns, zero bytes), the limit
+// of 256 bytes taken for one line, and line numbers of files longer than a
+// 16-bit counter can show.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "source/reader.h"
+#include "support/run_program.h"
+
+namespace {
+
+using kestrive::InputFile;
+using kestrive::LineBuffer;
+using kestrive::read_line;
+using kestrive::Status;
+
+struct Read {
+    Status result;
+    std::string text;  // the bytes stored before the terminating zero byte
+};
+
+struct ReaderCase {
+    const char* what;
+    std::string input;
+    std::vector<Read> reads;  // successive calls on the same file
+};
+
+// Each case reads from memory; the buffer is cleared before every call, as
+// the statement processor does.
+class ReaderLines : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P(ReaderLines, SuccessiveReads) {
+    const ReaderCase& c = GetParam();
+    std::string bytes = c.input;
+    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    InputFile file(f);
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+        SCOPED_TRACE("read " + std::to_string(i + 1));
+        LineBuffer buffer{};
+        Status result = read_line(file, buffer);
+        EXPECT_EQ(result, c.reads[i].result);
+        const std::string& want = c.reads[i].text;
+        EXPECT_EQ(std::string(buffer.data(), want.size()), want);
+        EXPECT_EQ(buffer[want.size()], '\0') << "text runs past the expected end";
+    }
+}
+
+const std::string A255(255, 'A');
+const std::string A254(254, 'A');
+const std::string A256(256, 'A');
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ReaderLines,
+    ::testing::Values(
+        ReaderCase{"255 characters and a line feed are one whole line", A255 + "\n", {{0, A255}, {2, ""}}},
+        // The carriage return is the 256th byte taken; the line feed is
+        // left for the next read.
+        ReaderCase{"255 characters with CR LF are too long", A255 + "\r\n", {{3, A255}, {0, ""}, {2, ""}}},
+        ReaderCase{"254 characters with CR LF are one whole line", A254 + "\r\nB\n", {{0, A254}, {0, "B"}, {2, ""}}},
+        ReaderCase{"256 bytes without a line feed stop the read", A256 + "\nB\n", {{3, A256}, {0, ""}, {0, "B"}}},
+        ReaderCase{"a carriage return inside a line is dropped", "NO\rP\n", {{0, "NOP"}, {2, ""}}},
+        ReaderCase{"a lone carriage return is an empty line", "\r\nX\n", {{0, ""}, {0, "X"}}},
+        ReaderCase{"Ctrl-Z ends the line and reading goes on after it", "AB\x1a" "CD\nEF",
+                   {{2, "AB"}, {0, "CD"}, {2, "EF"}, {2, ""}}},
+        ReaderCase{"Ctrl-Z at the start gives an empty end of file", "\x1aXY\n", {{2, ""}, {0, "XY"}}},
+        ReaderCase{"a zero byte is stored like any other", std::string("A\0B\n", 4), {{0, std::string("A\0B", 3)}}},
+        ReaderCase{"a zero byte at the start is stored too", std::string("\0N\n", 3), {{0, std::string("\0N", 2)}}},
+        ReaderCase{"the end of file without a line feed keeps the text", "LAST", {{2, "LAST"}, {2, ""}}},
+        ReaderCase{"an empty file gives the end of file at once", "", {{2, ""}, {2, ""}}}),
+    [](const ::testing::TestParamInfo<ReaderCase>& info) {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+// A source whose failing line lies beyond 32,767 and beyond 65,535 lines
+// shows its true number on the console and in the listing (pass 1 error, so
+// the listing holds only the failing line and the error line).
+TEST(ReaderLineNumbers, ErrorBeyondSixteenBitLineCounts) {
+    for (int failing_line : {40000, 70000}) {
+        SCOPED_TRACE("failing line " + std::to_string(failing_line));
+        kestrive::testing::TempDir dir;
+        std::string source = "        ORG     $4000\n";
+        for (int n = 2; n < failing_line; ++n) source += "; filler\n";
+        source += "        XYZ\n        RTN\n";
+        kestrive::testing::write_file(dir.path() / "big.asm", source);
+
+        auto result = kestrive::testing::run_kestrive(dir.path(), {"big.asm"});
+
+        const std::string number = std::to_string(failing_line);
+        const std::string error = "LINE:" + number + " ERROR CODE:017 Operation Type Mismatch";
+        // Number and address, then 16 blanks for the byte field on the
+        // console (17 in the listing), 13 for the empty label field.
+        const std::string console_line = number + ":4000" + std::string(2 + 16 + 13, ' ') + "XYZ     ";
+        const std::string listing_line = number + ":4000" + std::string(2 + 17 + 13, ' ') + "XYZ     ";
+        EXPECT_EQ(result.console, "KESTRIVE Rev 0.05\nInput : big.asm \n" + console_line + "\n" + error + "\n");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(kestrive::testing::read_file(dir.path() / "big.lst"), listing_line + "\r\n" + error + "\r\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "big.dmp"));
+    }
+}
+
+}  // namespace
