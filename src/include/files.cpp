@@ -2,13 +2,24 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace kestrive {
+
+void InputFile::take(InputFile& other) noexcept {
+    file_ = other.file_;
+    buffer_ = std::move(other.buffer_);
+    position_ = other.position_;
+    filled_ = other.filled_;
+    other.file_ = nullptr;
+    other.position_ = other.filled_ = 0;
+}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
     if (this != &other) {
         close();
-        file_ = other.file_;
-        other.file_ = nullptr;
+        take(other);
     }
     return *this;
 }
@@ -31,12 +42,40 @@ void InputFile::close() {
         std::fclose(file_);
         file_ = nullptr;
     }
+    buffer_.reset();
+    position_ = filled_ = 0;
+}
+
+int InputFile::refill() {
+    if (file_ == nullptr) return EOF;
+    if (!buffer_) buffer_ = std::make_unique<unsigned char[]>(BLOCK);
+    filled_ = std::fread(buffer_.get(), 1, BLOCK, file_);
+    position_ = 0;
+    if (filled_ == 0) return EOF;
+    return buffer_[position_++];
+}
+
+bool InputFile::seek(long offset) {
+    position_ = filled_ = 0;
+    return file_ != nullptr && std::fseek(file_, offset, SEEK_SET) == 0;
 }
 
 long long InputFile::size_by_seek() {
-    if (std::fseek(file_, 0, SEEK_END) != 0) return -1;
+    position_ = filled_ = 0;
+    if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return -1;
     long position = std::ftell(file_);
     return position < 0 ? -1 : static_cast<long long>(position);
+}
+
+std::size_t InputFile::read_block(void* destination, std::size_t bytes) {
+    auto* out = static_cast<unsigned char*>(destination);
+    std::size_t from_buffer = std::min(bytes, filled_ - position_);
+    if (from_buffer != 0) {
+        std::memcpy(out, buffer_.get() + position_, from_buffer);
+        position_ += from_buffer;
+    }
+    if (from_buffer == bytes || file_ == nullptr) return from_buffer;
+    return from_buffer + std::fread(out + from_buffer, 1, bytes - from_buffer, file_);
 }
 
 bool TextOutputFile::create(const std::string& path) {
@@ -51,24 +90,31 @@ void TextOutputFile::write(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        std::size_t stop = end == std::string_view::npos ? text.size() : end;
-        if (stop > start && std::fwrite(text.data() + start, 1, stop - start, file_) != stop - start) failed_ = true;
-        if (end == std::string_view::npos) break;
-        if (std::fwrite("\r\n", 1, 2, file_) != 2) failed_ = true;
+        if (end == std::string_view::npos) {
+            pending_.append(text.substr(start));
+            break;
+        }
+        pending_.append(text.substr(start, end - start));
+        pending_.append("\r\n");
         start = end + 1;
     }
+    if (pending_.size() >= 65536) flush();
 }
 
 void TextOutputFile::put(char c) {
-    if (c == '\n') {
-        write("\n");
-    } else if (file_ != nullptr && std::fputc(c, file_) == EOF) {
+    write(std::string_view(&c, 1));
+}
+
+void TextOutputFile::flush() {
+    if (file_ != nullptr && !pending_.empty() &&
+        std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
         failed_ = true;
-    }
+    pending_.clear();
 }
 
 bool TextOutputFile::close() {
     if (file_ == nullptr) return !failed_;
+    flush();
     if (std::fclose(file_) != 0) failed_ = true;
     file_ = nullptr;
     return !failed_;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,11 @@ namespace kestrive {
 class InputFile {
 public:
     InputFile() = default;
+    // Takes ownership of an open stdio file.
     explicit InputFile(std::FILE* f) : file_(f) {}
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
-    InputFile(InputFile&& other) noexcept : file_(other.file_) { other.file_ = nullptr; }
+    InputFile(InputFile&& other) noexcept { take(other); }
     InputFile& operator=(InputFile&& other) noexcept;
     ~InputFile() { close(); }
 
@@ -27,17 +29,34 @@ public:
     bool is_open() const { return file_ != nullptr; }
     void close();
 
-    // Next byte, or EOF.
-    int get() { return std::getc(file_); }
-    bool rewind_to_start() { return std::fseek(file_, 0, SEEK_SET) == 0; }
-    bool seek(long offset) { return std::fseek(file_, offset, SEEK_SET) == 0; }
+    // Next byte, or EOF. Sources are read byte by byte, so bytes come from
+    // a block buffer of the file's own.
+    int get() { return position_ < filled_ ? buffer_[position_++] : refill(); }
+    // The bytes already read ahead and not yet taken; refills the buffer
+    // when it is empty. An empty view means end of file.
+    std::basic_string_view<unsigned char> buffered() {
+        if (position_ >= filled_ && refill() != EOF) --position_;
+        return {buffer_.get() + position_, filled_ - position_};
+    }
+    // Takes n bytes of buffered().
+    void consume(std::size_t n) { position_ += n; }
+    bool rewind_to_start() { return seek(0); }
+    bool seek(long offset);
     // Size in bytes by seeking to the end; the position is left at the end.
     // Negative when the file cannot be measured.
     long long size_by_seek();
-    std::size_t read_block(void* buffer, std::size_t bytes) { return std::fread(buffer, 1, bytes, file_); }
+    std::size_t read_block(void* destination, std::size_t bytes);
 
 private:
+    static constexpr std::size_t BLOCK = 16384;
+
+    int refill();
+    void take(InputFile& other) noexcept;
+
     std::FILE* file_ = nullptr;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t position_ = 0;
+    std::size_t filled_ = 0;
 };
 
 // A file written in the spec'd text layout: every "\n" handed to it is
@@ -58,8 +77,11 @@ public:
     bool close();
 
 private:
+    void flush();
+
     std::FILE* file_ = nullptr;
     bool failed_ = false;
+    std::string pending_;
 };
 
 }  // namespace kestrive

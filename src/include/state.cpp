@@ -1,5 +1,6 @@
 #include "state.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kestrive {
@@ -8,7 +9,18 @@ void LineFields::clear() {
     label = NO_TEXT;
     fields.fill(NO_TEXT);
     comment = NO_TEXT;
-    field_text.fill(0);
+    std::fill_n(field_text.begin(), std::min(dirty_, field_text.size()), '\0');
+    dirty_ = 0;
+    used_ = 0;
+}
+
+void LineFields::index_texts(std::size_t written) {
+    dirty_ = std::min(written, field_text.size());
+    used_ = 0;
+    while (used_ < fields.size() && fields[used_] != NO_TEXT) {
+        lengths_[used_] = static_cast<std::uint16_t>(text_at(fields[used_]).size());
+        ++used_;
+    }
 }
 
 std::string_view LineFields::text_at(std::int16_t offset) const {
@@ -17,11 +29,6 @@ std::string_view LineFields::text_at(std::int16_t offset) const {
     return {start, strnlen(start, field_text.size() - static_cast<std::size_t>(offset))};
 }
 
-std::size_t LineFields::field_count() const {
-    std::size_t n = 0;
-    while (n < fields.size() && fields[n] != NO_TEXT) ++n;
-    return n;
-}
 
 void LineOutput::clear() {
     opcode_index = 0;

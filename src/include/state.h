@@ -53,6 +53,10 @@ struct LineFields {
 
     LineFields() { clear(); }
     void clear();
+    // Records how many entries are in use and their lengths, and that no
+    // byte at or after `written` was stored; the tokenizer calls it once it
+    // has stored the line.
+    void index_texts(std::size_t written);
 
     std::string_view text_at(std::int16_t offset) const;
     bool has_label() const { return label != NO_TEXT; }
@@ -61,12 +65,20 @@ struct LineFields {
     std::string_view comment_text() const { return text_at(comment); }
     // Entries in use: the mnemonic and the operand fields, up to the first
     // empty entry.
-    std::size_t field_count() const;
-    bool has_field(std::size_t i) const { return i < field_count(); }
+    std::size_t field_count() const { return used_; }
+    bool has_field(std::size_t i) const { return i < used_; }
     // Entry i (0 the mnemonic); empty when absent.
-    std::string_view field(std::size_t i) const { return has_field(i) ? text_at(fields[i]) : std::string_view{}; }
+    std::string_view field(std::size_t i) const {
+        return i < used_ ? std::string_view(field_text.data() + fields[i], lengths_[i]) : std::string_view{};
+    }
     bool has_mnemonic() const { return has_field(0); }
     std::string_view mnemonic() const { return field(0); }
+
+private:
+    std::size_t used_ = 0;
+    std::array<std::uint16_t, MAX_FIELDS> lengths_{};
+    // Bytes of field_text that may hold text since the last clear.
+    std::size_t dirty_ = FIELD_TEXT_SIZE;
 };
 
 // What the current line contributes to the object.

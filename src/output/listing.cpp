@@ -74,9 +74,33 @@ struct Entry {
     std::string_view cycle;
 };
 
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+// "%02X" of a byte.
+void append_hex2(std::string& out, unsigned value) {
+    out += HEX_DIGITS[(value >> 4) & 0xF];
+    out += HEX_DIGITS[value & 0xF];
+}
+
+// "%05d:%04X  ": the 1-based line number and the line's address.
+std::string number_and_address(std::int32_t line_number, std::uint16_t address) {
+    std::string digits = std::to_string(static_cast<long long>(line_number) + 1);
+    std::string out;
+    out.reserve(96);
+    if (digits.size() < 5) out.append(5 - digits.size(), '0');
+    out += digits;
+    out += ':';
+    append_hex2(out, address >> 8);
+    append_hex2(out, address & 0xFF);
+    out += "  ";
+    return out;
+}
+
 std::string cell(const Entry& e, std::size_t k) {
     if (e.is_ds || k >= e.byte_count) return "00";
-    return format("%02X", static_cast<unsigned>(e.bytes[k]));
+    std::string out;
+    append_hex2(out, e.bytes[k]);
+    return out;
 }
 
 std::string first_line(const AssemblerState& state, const Entry& e, Layout layout) {
@@ -191,7 +215,7 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     const LineOutput& o = state.line_output;
 
     Entry e;
-    e.number_and_address = format("%05ld:%04X  ", static_cast<long>(line_number) + 1, static_cast<unsigned>(o.line_address));
+    e.number_and_address = number_and_address(line_number, o.line_address);
     const std::uint16_t pseudo = f.has_mnemonic() ? find_pseudo_op(copy_upper(f.mnemonic())) : NOT_FOUND;
     e.length = o.length;
     e.is_ds = pseudo == PSEUDO_DS;

@@ -1,15 +1,33 @@
 #include "reader.h"
 
+#include <algorithm>
+
 namespace kestrive {
 
 Status read_line(InputFile& file, LineBuffer& buffer) {
     std::size_t stored = 0;
-    for (std::size_t taken = 0; taken < LINE_READ_LIMIT; ++taken) {
-        int c = file.get();
-        if (c == EOF || c == 26) return END_OF_SOURCE;
-        if (c == '\n') return OK;
-        if (c == '\r') continue;  // dropped, but it counts as one of the bytes taken
-        buffer[stored++] = static_cast<char>(c);
+    std::size_t taken = 0;
+    // Works through the file's read-ahead buffer a block at a time; every
+    // byte is still handled on its own.
+    while (taken < LINE_READ_LIMIT) {
+        auto block = file.buffered();
+        if (block.empty()) return END_OF_SOURCE;
+        const std::size_t n = std::min(block.size(), LINE_READ_LIMIT - taken);
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char c = block[i];
+            if (c == 26) {
+                file.consume(i + 1);
+                return END_OF_SOURCE;
+            }
+            if (c == '\n') {
+                file.consume(i + 1);
+                return OK;
+            }
+            // A carriage return is dropped, but it counts as one of the bytes taken.
+            if (c != '\r') buffer[stored++] = static_cast<char>(c);
+        }
+        file.consume(n);
+        taken += n;
     }
     return ERR_LINE_TOO_LONG;
 }

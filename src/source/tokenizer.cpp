@@ -1,5 +1,7 @@
 #include "tokenizer.h"
 
+#include <algorithm>
+
 namespace kestrive {
 
 namespace {
@@ -92,6 +94,7 @@ private:
         // The last byte of field_text stays a terminator whatever the input.
         if (at + 1 >= out_.field_text.size()) return ERR_OPERAND_TOO_LONG;
         out_.field_text[at] = c;
+        written_ = std::max(written_, at + 1);
         ++count_;
         if (count_ >= 256) return ERR_OPERAND_TOO_LONG;
         return CONTINUE;
@@ -117,6 +120,7 @@ private:
             if (c == '\0' || at + 1 >= out_.field_text.size()) break;
             out_.field_text[at++] = c;
         }
+        written_ = std::max(written_, at);
         return OK;
     }
 
@@ -144,7 +148,12 @@ private:
         out_.fields[1] = place_;
     }
 
+public:
+    std::size_t written() const { return written_; }
+
+private:
     LineFields& out_;
+    std::size_t written_ = 0;
     std::size_t index_ = 0;
     std::size_t count_ = 0;
     std::int16_t place_ = 0;
@@ -157,7 +166,10 @@ private:
 }  // namespace
 
 Status tokenize_line(std::string_view line, LineFields& fields) {
-    return Tokenizer(fields).run(line);
+    Tokenizer tokenizer(fields);
+    Status status = tokenizer.run(line);
+    fields.index_texts(tokenizer.written());
+    return status;
 }
 
 std::string copy_upper(std::string_view text) {

@@ -191,9 +191,31 @@ static_assert(table_is_consistent(), "every row: length of its kind, a cycle tex
 
 }  // namespace
 
+namespace {
+
+// A mnemonic of at most 5 characters packed into one integer, so that the
+// linear search compares numbers instead of texts.
+constexpr std::uint64_t pack(std::string_view text) {
+    std::uint64_t key = text.size();
+    for (char c : text) key = (key << 8) | static_cast<unsigned char>(c);
+    return key;
+}
+
+constexpr std::array<std::uint64_t, OPCODE_TABLE_ROWS> make_keys() {
+    std::array<std::uint64_t, OPCODE_TABLE_ROWS> keys{};
+    for (std::size_t row = 0; row < OPCODE_TABLE.size(); ++row) keys[row] = pack(OPCODE_TABLE[row].mnemonic);
+    return keys;
+}
+
+constexpr std::array<std::uint64_t, OPCODE_TABLE_ROWS> MNEMONIC_KEYS = make_keys();
+
+}  // namespace
+
 std::optional<std::uint16_t> find_opcode(std::string_view mnemonic) {
-    for (std::size_t row = 0; row < OPCODE_TABLE.size(); ++row) {
-        if (OPCODE_TABLE[row].mnemonic == mnemonic) return static_cast<std::uint16_t>(row);
+    if (mnemonic.empty() || mnemonic.size() > MAX_MNEMONIC_LENGTH) return std::nullopt;
+    const std::uint64_t key = pack(mnemonic);
+    for (std::size_t row = 0; row < MNEMONIC_KEYS.size(); ++row) {
+        if (MNEMONIC_KEYS[row] == key) return static_cast<std::uint16_t>(row);
     }
     return std::nullopt;
 }
