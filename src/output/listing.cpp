@@ -64,7 +64,8 @@ enum class Layout { PLAIN, TAB, CONSOLE };
 
 // The parts of one listing entry that every layout needs.
 struct Entry {
-    std::string number_and_address;
+    std::int32_t line_number = 0;
+    std::uint16_t address = 0;
     bool has_cells = false;  // a line that shows its byte cells
     bool is_ds = false;
     bool is_incbin = false;
@@ -82,35 +83,36 @@ void append_hex2(std::string& out, unsigned value) {
     out += HEX_DIGITS[value & 0xF];
 }
 
+// "%04X" of a 16-bit value.
+void append_hex4(std::string& out, unsigned value) {
+    append_hex2(out, (value >> 8) & 0xFF);
+    append_hex2(out, value & 0xFF);
+}
+
 // "%05d:%04X  ": the 1-based line number and the line's address.
-std::string number_and_address(std::int32_t line_number, std::uint16_t address) {
-    std::string digits = std::to_string(static_cast<long long>(line_number) + 1);
-    std::string out;
-    out.reserve(96);
-    if (digits.size() < 5) out.append(5 - digits.size(), '0');
-    out += digits;
+void append_number_and_address(std::string& out, std::int32_t line_number, std::uint16_t address) {
+    char digits[24];
+    int n = std::snprintf(digits, sizeof digits, "%05lld", static_cast<long long>(line_number) + 1);
+    out.append(digits, static_cast<std::size_t>(n > 0 ? n : 0));
     out += ':';
-    append_hex2(out, address >> 8);
-    append_hex2(out, address & 0xFF);
+    append_hex4(out, address);
     out += "  ";
-    return out;
 }
 
-std::string cell(const Entry& e, std::size_t k) {
-    if (e.is_ds || k >= e.byte_count) return "00";
-    std::string out;
-    append_hex2(out, e.bytes[k]);
-    return out;
+// Byte cell k: the byte as two digits, or "00" for DS.
+void append_cell(std::string& out, const Entry& e, std::size_t k) {
+    if (e.is_ds || k >= e.byte_count) out += "00";
+    else append_hex2(out, e.bytes[k]);
 }
 
-std::string first_line(const AssemblerState& state, const Entry& e, Layout layout) {
+void append_first_line(std::string& out, const AssemblerState& state, const Entry& e, Layout layout) {
     const LineFields& f = state.line_fields;
-    std::string out = e.number_and_address;
+    append_number_and_address(out, e.line_number, e.address);
 
     // Byte field.
     if (e.has_cells) {
         for (std::size_t k = 0; k < BYTES_PER_LISTING_LINE; ++k) {
-            if (k < e.length) out += cell(e, k);
+            if (k < e.length) append_cell(out, e, k);
             else if (layout != Layout::TAB) out += "  ";
         }
         if (layout == Layout::PLAIN) {
@@ -167,20 +169,18 @@ std::string first_line(const AssemblerState& state, const Entry& e, Layout layou
         out += f.comment_text();
     }
     out += '\n';
-    return out;
 }
 
 // Continuation lines: the bytes after the first four of a line with cells,
 // or every byte of an INCBIN block, four per line.
-std::string continuation_lines(const Entry& e, Layout layout) {
-    std::string out;
+void append_continuation_lines(std::string& out, const Entry& e, Layout layout) {
     const std::size_t total = e.is_incbin ? e.byte_count : e.length;
     std::size_t start = e.is_incbin ? 0 : BYTES_PER_LISTING_LINE;
-    if (!e.is_incbin && !e.has_cells) return out;
+    if (!e.is_incbin && !e.has_cells) return;
     for (; start < total; start += BYTES_PER_LISTING_LINE) {
         out.append(12, ' ');
         for (std::size_t k = start; k < start + BYTES_PER_LISTING_LINE; ++k) {
-            if (k < total) out += cell(e, k);
+            if (k < total) append_cell(out, e, k);
             else if (layout != Layout::TAB) out += "  ";
         }
         if (layout == Layout::TAB) out += e.length % 4 == 1 ? "\t\t" : "\t";
@@ -189,13 +189,12 @@ std::string continuation_lines(const Entry& e, Layout layout) {
             const std::size_t stop = std::min(total, start + BYTES_PER_LISTING_LINE);
             for (std::size_t k = start; k < stop; ++k) {
                 out += '$';
-                out += cell(e, k);
+                append_cell(out, e, k);
                 if (k + 1 < stop) out += ',';
             }
         }
         out += '\n';
     }
-    return out;
 }
 
 }  // namespace
@@ -215,7 +214,8 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     const LineOutput& o = state.line_output;
 
     Entry e;
-    e.number_and_address = number_and_address(line_number, o.line_address);
+    e.line_number = line_number;
+    e.address = o.line_address;
     const std::uint16_t pseudo = f.has_mnemonic() ? find_pseudo_op(copy_upper(f.mnemonic())) : NOT_FOUND;
     e.length = o.length;
     e.is_ds = pseudo == PSEUDO_DS;
@@ -231,10 +231,16 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     e.cycle = cycle_text(o.cycle_index);
 
     const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
-    state.listing_file.write(first_line(state, e, layout));
-    state.listing_file.write(continuation_lines(e, layout));
+    std::string text;
+    text.reserve(160);
+    append_first_line(text, state, e, layout);
+    append_continuation_lines(text, e, layout);
+    state.listing_file.write(text);
     if (state.echo_to_console) {
-        state.out() << first_line(state, e, Layout::CONSOLE) << continuation_lines(e, Layout::CONSOLE);
+        text.clear();
+        append_first_line(text, state, e, Layout::CONSOLE);
+        append_continuation_lines(text, e, Layout::CONSOLE);
+        state.out() << text;
     }
     if (state.eject_pending) {
         state.listing_file.put('\f');
@@ -276,7 +282,9 @@ void write_listing_trailer(AssemblerState& state) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             out += ' ';
             pad_right(out, entries[i].name, 16);
-            out += format(i % 2 == 0 ? ":   %04Xh        " : ":   %04Xh\n", static_cast<unsigned>(entries[i].value));
+            out += ":   ";
+            append_hex4(out, entries[i].value);
+            out += i % 2 == 0 ? "h        " : "h\n";
         }
         if (entries.size() % 2 != 0) out += "\n";
     }

@@ -1,10 +1,29 @@
 #include "tokenizer.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kestrive {
 
 namespace {
+
+// Characters that are simply stored, outside and inside quotes: everything
+// but the end of the text and the characters the table gives a rule of
+// their own (including "U"/"u", which trigger the EQU test).
+struct PlainCharacters {
+    std::array<bool, 256> outside{};
+    std::array<bool, 256> inside{};
+};
+
+constexpr PlainCharacters make_plain_characters() {
+    PlainCharacters t;
+    for (int c = 0; c < 256; ++c) t.outside[c] = t.inside[c] = true;
+    for (unsigned char c : std::string_view("\0\n\"'Uu", 6)) t.outside[c] = t.inside[c] = false;
+    for (unsigned char c : std::string_view(" \t#;($&+-,):")) t.outside[c] = false;
+    return t;
+}
+
+constexpr PlainCharacters PLAIN = make_plain_characters();
 
 // One pass over the characters of a line with the state the tokenizer
 // needs: the field being filled, two quote flags, the parenthesis depth and
@@ -19,6 +38,25 @@ public:
             char c = i < line.size() ? line[i] : '\0';
             ++i;
             bool quoted = double_quote_ || single_quote_;
+            const auto& plain = quoted ? PLAIN.inside : PLAIN.outside;
+            if (plain[static_cast<unsigned char>(c)]) {
+                // A run of plain characters is stored in one go, as far as
+                // the field's limit allows; the character that reaches the
+                // limit takes the normal path below.
+                std::size_t end = i;
+                while (end < line.size() && plain[static_cast<unsigned char>(line[end])]) ++end;
+                const std::size_t at = static_cast<std::size_t>(place_) + count_;
+                std::size_t room = std::min<std::size_t>(255 - std::min<std::size_t>(count_, 255),
+                                                         at + 1 < out_.field_text.size() ? out_.field_text.size() - at - 1 : 0);
+                std::size_t n = std::min(end - (i - 1), room);
+                if (n != 0) {
+                    std::copy_n(line.data() + (i - 1), n, out_.field_text.data() + at);
+                    count_ += n;
+                    written_ = std::max(written_, at + n);
+                    i += n - 1;
+                    continue;
+                }
+            }
             if (c == '\0' || c == '\n') {
                 if (quoted || depth_ != 0) return ERR_ILLEGAL_QUOTE_OR_PAREN;
                 if (count_ == 0) out_.fields[index_] = LineFields::NO_TEXT;

@@ -1,5 +1,7 @@
 #include "symbols.h"
 
+#include <array>
+
 #include "constants.h"
 
 namespace kestrive {
@@ -9,6 +11,14 @@ namespace {
 constexpr std::string_view NAME_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@_";
 constexpr std::size_t MAX_NAME_CHARS = 16;
 
+constexpr std::array<bool, 256> make_name_chars() {
+    std::array<bool, 256> chars{};
+    for (char c : NAME_ALPHABET) chars[static_cast<unsigned char>(c)] = true;
+    return chars;
+}
+
+constexpr std::array<bool, 256> IS_NAME_CHAR = make_name_chars();
+
 }  // namespace
 
 Status validate_name(std::string_view name) {
@@ -16,7 +26,7 @@ Status validate_name(std::string_view name) {
     if (name.size() > MAX_NAME_CHARS) return ERR_OPERAND_TOO_LONG;
     if (name.front() >= '0' && name.front() <= '9') return ERR_LABEL_TYPE_MISMATCH;
     for (char c : name) {
-        if (c == '\0' || NAME_ALPHABET.find(c) == std::string_view::npos) return ERR_LABEL_TYPE_MISMATCH;
+        if (!IS_NAME_CHAR[static_cast<unsigned char>(c)]) return ERR_LABEL_TYPE_MISMATCH;
     }
     return OK;
 }
