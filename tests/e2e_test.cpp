@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -26,7 +27,10 @@ namespace {
 
 const std::set<std::string> META_FILES = {"args", "console", "status", "expected"};
 
+// All case directories, or only the one named by KESTRIVE_CASE (ctest runs
+// each case as a test of its own that way).
 std::vector<std::string> case_names() {
+    if (const char* only = std::getenv("KESTRIVE_CASE"); only != nullptr && *only != '\0') return {only};
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(KESTRIVE_CASES_DIR)) {
         if (entry.is_directory()) names.push_back(entry.path().filename().string());
@@ -52,6 +56,7 @@ class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, Case) {
     const fs::path case_dir = fs::path(KESTRIVE_CASES_DIR) / GetParam();
+    ASSERT_TRUE(fs::is_directory(case_dir)) << "no case directory " << case_dir;
     TempDir run_dir;
 
     std::set<std::string> must_exist;

@@ -1,0 +1,3 @@
+; a closing parenthesis without an opening one
+ ORG $100
+ LP 5)

@@ -1,0 +1,3 @@
+; a label of 17 characters ended by a colon
+ ORG $100
+ABCDEFGHIJKLMNOPQ: RTN
