@@ -92,8 +92,10 @@ void append_hex4(std::string& out, unsigned value) {
 // "%05d:%04X  ": the 1-based line number and the line's address.
 void append_number_and_address(std::string& out, std::int32_t line_number, std::uint16_t address) {
     char digits[24];
-    int n = std::snprintf(digits, sizeof digits, "%05lld", static_cast<long long>(line_number) + 1);
-    out.append(digits, static_cast<std::size_t>(n > 0 ? n : 0));
+    std::size_t n = 0;
+    for (long long value = static_cast<long long>(line_number) + 1; value > 0 || n < 5; value /= 10)
+        digits[n++] = static_cast<char>('0' + value % 10);
+    while (n > 0) out += digits[--n];
     out += ':';
     append_hex4(out, address);
     out += "  ";

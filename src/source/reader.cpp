@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kestrive {
 
@@ -13,6 +14,16 @@ Status read_line(InputFile& file, LineBuffer& buffer) {
         auto block = file.buffered();
         if (block.empty()) return END_OF_SOURCE;
         const std::size_t n = std::min(block.size(), LINE_READ_LIMIT - taken);
+        // Common case: the line feed is in this block and the line holds no
+        // carriage return and no Ctrl-Z, so its bytes are copied as they are.
+        if (const void* lf = std::memchr(block.data(), '\n', n); lf != nullptr) {
+            const auto length = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - block.data());
+            if (std::memchr(block.data(), '\r', length) == nullptr && std::memchr(block.data(), 26, length) == nullptr) {
+                std::memcpy(buffer.data() + stored, block.data(), length);
+                file.consume(length + 1);
+                return OK;
+            }
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char c = block[i];
             if (c == 26) {

@@ -57,6 +57,13 @@ public:
                     continue;
                 }
             }
+            if (!quoted && (c == ' ' || c == '\t')) {
+                // Blanks and tabs outside quotes are dropped; the first of a
+                // run may end the mnemonic, the others change nothing.
+                if (index_ == 0 && count_ != 0) new_field();
+                while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+                continue;
+            }
             if (c == '\0' || c == '\n') {
                 if (quoted || depth_ != 0) return ERR_ILLEGAL_QUOTE_OR_PAREN;
                 if (count_ == 0) out_.fields[index_] = LineFields::NO_TEXT;
@@ -154,11 +161,13 @@ private:
         std::size_t at = static_cast<std::size_t>(place_) + count_ + 1;
         if (count_ == 0) out_.fields[index_] = LineFields::NO_TEXT;
         out_.comment = static_cast<std::int16_t>(at);
-        for (char c : rest) {
-            if (c == '\0' || at + 1 >= out_.field_text.size()) break;
-            out_.field_text[at++] = c;
-        }
-        written_ = std::max(written_, at);
+        // The rest of the line up to its end (a zero byte ends the text),
+        // as much as field_text holds before its last terminator.
+        rest = rest.substr(0, std::min(rest.find('\0'), rest.size()));
+        const std::size_t room = at + 1 < out_.field_text.size() ? out_.field_text.size() - at - 1 : 0;
+        const std::size_t n = std::min(rest.size(), room);
+        std::copy_n(rest.data(), n, out_.field_text.data() + at);
+        written_ = std::max(written_, at + n);
         return OK;
     }
 
