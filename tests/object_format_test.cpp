@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "output/object_file.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -33,22 +34,6 @@ const char* format_name(ObjectFormat f) {
 
 std::string render(ObjectFormat f, const Bytes& image, const ObjectLayout& layout, const std::string& name) {
     return format_object(f, std::span<const std::uint8_t>(image.data(), image.size()), layout, name);
-}
-
-// Control characters made visible, so that a failing comparison shows where
-// CR, LF and the 0x1A mark went wrong.
-std::string visible(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n\n";
-        else if (c < 32 || c >= 127) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else out += static_cast<char>(c);
-    }
-    return out;
 }
 
 Bytes sequence(std::uint8_t first, std::size_t count) {
@@ -88,7 +73,7 @@ TEST(ObjectFormatTenBytes, TenBytesInEveryFormat) {
         layout.exec_address = row.start_seen ? 0x4000 : 0;
         layout.start_seen = row.start_seen;
         const std::string got = render(row.format, TEN_BYTES, layout, pbf_program_name("PROG.ASM", row.start_seen));
-        EXPECT_EQ(visible(row.expected), visible(got))
+        EXPECT_EQ(kestrive::testing::visible(row.expected), kestrive::testing::visible(got))
             << format_name(row.format) << (row.start_seen ? " with START" : " without START");
     }
 }
@@ -136,7 +121,7 @@ TEST(ObjectFormatBoundaries, LinesRecordsAndSums) {
         ObjectLayout layout;
         layout.load_address = row.load;
         layout.location_counter = static_cast<std::uint16_t>(row.load + row.image.size());
-        EXPECT_EQ(visible(row.expected), visible(render(row.format, row.image, layout, "P.BIN"))) << row.what;
+        EXPECT_EQ(kestrive::testing::visible(row.expected), kestrive::testing::visible(render(row.format, row.image, layout, "P.BIN"))) << row.what;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../source/tokenizer.h"
+#include "hex_text.h"
 #include "../statements/opcodes.h"
 #include "../statements/statement.h"
 
@@ -74,20 +75,6 @@ struct Entry {
     std::size_t byte_count = 0;           // bytes available behind `bytes`
     std::string_view cycle;
 };
-
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-
-// "%02X" of a byte.
-void append_hex2(std::string& out, unsigned value) {
-    out += HEX_DIGITS[(value >> 4) & 0xF];
-    out += HEX_DIGITS[value & 0xF];
-}
-
-// "%04X" of a 16-bit value.
-void append_hex4(std::string& out, unsigned value) {
-    append_hex2(out, (value >> 8) & 0xFF);
-    append_hex2(out, value & 0xFF);
-}
 
 // "%05d:%04X  ": the 1-based line number and the line's address.
 void append_number_and_address(std::string& out, std::int32_t line_number, std::uint16_t address) {

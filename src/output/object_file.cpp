@@ -2,20 +2,11 @@
 
 #include <cstdio>
 
+#include "hex_text.h"
+
 namespace kestrive {
 
 namespace {
-
-void append_hex2(std::string& out, unsigned value) {
-    static constexpr char DIGITS[] = "0123456789ABCDEF";
-    out += DIGITS[(value >> 4) & 0xF];
-    out += DIGITS[value & 0xF];
-}
-
-void append_hex4(std::string& out, unsigned value) {
-    append_hex2(out, (value >> 8) & 0xFF);
-    append_hex2(out, value & 0xFF);
-}
 
 constexpr std::string_view LINE_END = "\r\n";
 constexpr char END_OF_TEXT = 0x1A;

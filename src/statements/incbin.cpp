@@ -29,6 +29,18 @@ unsigned colour_sum(const std::array<std::uint8_t, BMP_HEADER_BYTES>& h, std::si
     return static_cast<unsigned>(h[at]) + h[at + 1] + h[at + 2];
 }
 
+// A zero-filled buffer of the given size; false, with the message on the
+// console, when there is no memory for it.
+bool allocate(AssemblerState& state, std::vector<std::uint8_t>& buffer, std::size_t size, const char* message) {
+    try {
+        buffer.assign(size, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        state.out() << message;
+        return false;
+    }
+}
+
 bool is_bitmap_name(std::string_view name) {
     std::size_t dot = name.rfind('.');
     return dot != std::string_view::npos && copy_upper(name.substr(dot)) == ".BMP";
@@ -43,12 +55,7 @@ Status read_raw_file(AssemblerState& state, InputFile& file, std::uint16_t& size
     const auto bytes = static_cast<std::size_t>(length);
     if (state.pass != 0 && bytes != 0) {
         std::vector<std::uint8_t> data;
-        try {
-            data.resize(bytes);
-        } catch (const std::bad_alloc&) {
-            state.out() << "Output Buffer Not Allocated.\n";
-            return ERR_ILLEGAL_BINARY_FORMAT;
-        }
+        if (!allocate(state, data, bytes, "Output Buffer Not Allocated.\n")) return ERR_ILLEGAL_BINARY_FORMAT;
         if (file.read_block(data.data(), bytes) != bytes) {
             state.out() << "File read error.\n";
             return ERR_ILLEGAL_BINARY_FORMAT;
@@ -72,7 +79,7 @@ Status convert_bitmap(AssemblerState& state, InputFile& file, std::uint16_t& siz
     if (data_offset >= file_size) return ERR_ILLEGAL_BITMAP_FORMAT;
 
     const bool core_header = info_size == 12;
-    const std::uint32_t width = core_header ? read_u16(header, 18) : read_u16(header, 18);
+    const std::uint32_t width = read_u16(header, 18);
     const std::uint32_t height = core_header ? read_u16(header, 20) : read_u16(header, 22);
     const std::uint32_t bit_count = core_header ? read_u16(header, 24) : read_u16(header, 28);
     const std::size_t palette = core_header ? 26 : 54;
@@ -96,21 +103,11 @@ Status convert_bitmap(AssemblerState& state, InputFile& file, std::uint16_t& siz
     }
 
     std::vector<std::uint8_t> pixels;
-    try {
-        pixels.resize(pixel_bytes);
-    } catch (const std::bad_alloc&) {
-        state.out() << "Read Buffer Not Allocated.\n";
-        return ERR_ILLEGAL_BITMAP_FORMAT;
-    }
+    if (!allocate(state, pixels, pixel_bytes, "Read Buffer Not Allocated.\n")) return ERR_ILLEGAL_BITMAP_FORMAT;
     if (!file.seek(static_cast<long>(data_offset)) || file.read_block(pixels.data(), pixels.size()) != pixels.size())
         return ERR_ILLEGAL_BITMAP_FORMAT;
     std::vector<std::uint8_t> output;
-    try {
-        output.assign(output_size, 0);
-    } catch (const std::bad_alloc&) {
-        state.out() << "Output Buffer Not Allocated.\n";
-        return ERR_ILLEGAL_BITMAP_FORMAT;
-    }
+    if (!allocate(state, output, output_size, "Output Buffer Not Allocated.\n")) return ERR_ILLEGAL_BITMAP_FORMAT;
 
     // The darker palette entry is ink; value 1 wins a tie.
     const unsigned ink = colour_sum(header, second_entry) > colour_sum(header, palette) ? 0 : 1;

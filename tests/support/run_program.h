@@ -36,6 +36,11 @@ void write_file(const std::filesystem::path& path, std::string_view bytes);
 // Every regular file below dir, as paths relative to dir, sorted.
 std::vector<std::string> list_files(const std::filesystem::path& dir);
 
+// The text with CR, LF, tab, form feed and other control or non-ASCII bytes
+// written as escapes; a LF also keeps its line break, so multi-line texts
+// stay readable in a failure message.
+std::string visible(std::string_view text);
+
 // A readable account of the first difference between two byte strings
 // (line number, both lines with control characters made visible), or the
 // empty text when they are equal.

@@ -1,0 +1,20 @@
+// Upper-case hexadecimal digits, as the listing and the object formats
+// write them ("%02X", "%04X").
+#pragma once
+
+#include <string>
+
+namespace kestrive {
+
+inline void append_hex2(std::string& out, unsigned value) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    out += DIGITS[(value >> 4) & 0xF];
+    out += DIGITS[value & 0xF];
+}
+
+inline void append_hex4(std::string& out, unsigned value) {
+    append_hex2(out, (value >> 8) & 0xFF);
+    append_hex2(out, value & 0xFF);
+}
+
+}  // namespace kestrive
