@@ -15,6 +15,11 @@ cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
+# Two minutes of fuzzing whole assembly runs (clang's libFuzzer).
 if [ -x fuzz/run-fuzzer ]; then
-  fuzz/run-fuzzer "${KESTRIVE_FUZZ_SECONDS:-120}"
+  if command -v clang++ >/dev/null 2>&1; then
+    fuzz/run-fuzzer "${KESTRIVE_FUZZ_SECONDS:-120}"
+  else
+    echo "check.sh: clang++ not found, fuzzing skipped (.ci/run installs it)"
+  fi
 fi
