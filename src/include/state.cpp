@@ -12,6 +12,7 @@ void LineFields::clear() {
     std::fill_n(field_text.begin(), std::min(dirty_, field_text.size()), '\0');
     dirty_ = 0;
     used_ = 0;
+    mnemonic_upper.clear();
 }
 
 void LineFields::index_texts(std::size_t written) {

@@ -50,6 +50,9 @@ struct LineFields {
     std::array<std::int16_t, MAX_FIELDS> fields{};
     std::int16_t comment = NO_TEXT;
     std::array<char, FIELD_TEXT_SIZE> field_text{};
+    // The mnemonic through copy_upper, the form every lookup compares;
+    // set by the tokenizer.
+    std::string mnemonic_upper;
 
     LineFields() { clear(); }
     void clear();

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "../source/tokenizer.h"
 #include "hex_text.h"
 #include "../statements/opcodes.h"
 #include "../statements/statement.h"
@@ -205,7 +204,7 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     Entry e;
     e.line_number = line_number;
     e.address = o.line_address;
-    const std::uint16_t pseudo = f.has_mnemonic() ? find_pseudo_op(copy_upper(f.mnemonic())) : NOT_FOUND;
+    const std::uint16_t pseudo = f.has_mnemonic() ? find_pseudo_op(f.mnemonic_upper) : NOT_FOUND;
     e.length = o.length;
     e.is_ds = pseudo == PSEUDO_DS;
     e.is_incbin = pseudo == PSEUDO_INCBIN;

@@ -6,7 +6,6 @@
 #include "../output/listing.h"
 #include "../output/object_file.h"
 #include "../source/reader.h"
-#include "../source/tokenizer.h"
 #include "../statements/encoder.h"
 #include "../statements/statement.h"
 #include "../symbols/symbols.h"
@@ -60,7 +59,7 @@ std::int32_t count_step(AssemblerState& state) {
 void place_bytes(AssemblerState& state, std::uint32_t image_offset) {
     LineOutput& o = state.line_output;
     if (o.length == 0) return;
-    const std::uint16_t pseudo = find_pseudo_op(copy_upper(state.line_fields.mnemonic()));
+    const std::uint16_t pseudo = find_pseudo_op(state.line_fields.mnemonic_upper);
     if (pseudo == PSEUDO_ORG || pseudo == PSEUDO_DS) return;
     std::uint8_t* target = state.object_image.data() + image_offset;
     if (pseudo == PSEUDO_INCBIN) {

@@ -216,6 +216,7 @@ Status tokenize_line(std::string_view line, LineFields& fields) {
     Tokenizer tokenizer(fields);
     Status status = tokenizer.run(line);
     fields.index_texts(tokenizer.written());
+    fields.mnemonic_upper = copy_upper(fields.mnemonic());
     return status;
 }
 

@@ -1,6 +1,5 @@
 #include "encoder.h"
 
-#include "../source/tokenizer.h"
 #include "conditional.h"
 #include "opcodes.h"
 #include "statement.h"
@@ -11,7 +10,7 @@ Status encode_operands(AssemblerState& state) {
     const LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
     if (!f.has_mnemonic()) return OK;
-    const std::string upper = copy_upper(f.mnemonic());
+    const std::string& upper = f.mnemonic_upper;
     if (find_conditional(upper) != NOT_FOUND) return OK;
 
     std::uint16_t pseudo = find_pseudo_op(upper);

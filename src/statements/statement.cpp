@@ -242,7 +242,7 @@ Status assemble_line(AssemblerState& state) {
     Status status = tokenize_line(line, f);
     if (status != OK) return status;
 
-    const std::string upper = f.has_mnemonic() ? copy_upper(f.mnemonic()) : std::string{};
+    const std::string& upper = f.mnemonic_upper;
     if (f.has_mnemonic()) {
         std::uint16_t conditional = find_conditional(upper);
         if (conditional != NOT_FOUND) return assemble_conditional(state, conditional);
