@@ -28,7 +28,7 @@
 // no other file appears, that a failed run leaves no object file, that an
 // error report reaches the listing, and that a complete run leaves a listing
 // with its trailer and an object file whose size and checksums agree with the
-// trailer's addresses.
+// trailer's addresses and whose bytes are the ones the listing shows.
 //
 // Set KESTRIVE_FUZZ_REPEAT=1 to run every input twice and require identical
 // results (catches reads of stale or uninitialised state).
@@ -36,6 +36,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -529,8 +530,13 @@ RunOutcome run_once(const std::uint8_t* data, std::size_t size) {
 
     if (!out.listing) fail("complete assembly without a listing", con);
     const std::string& lst = *out.listing;
-    // A listing cut by the size limit cannot tell the addresses.
-    if (size_limited && lst.size() >= FILE_SIZE_LIMIT) return out;
+    // A listing cut by the size limit cannot tell the addresses; a text
+    // object accepted under the limit must still be whole.
+    if (size_limited && lst.size() >= FILE_SIZE_LIMIT) {
+        if (out.object && format != 3 && !ends_with(*out.object, "\r\n\x1a"))
+            fail("object file cut short by the size limit, yet the run succeeded", con);
+        return out;
+    }
     if (!starts_with(lst, "KESTRIVE Rev 0.05 - ASSEMBLY LIST OF [" + source + "]\r\n"))
         fail("listing does not begin with its page header", con);
     if (lst.find("\r\n\r\nASSEMBLY COMPLETE, NO ERRORS FOUND\r\n") == std::string::npos)
@@ -574,7 +580,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_home_dir = fs::current_path();
     fs::path base = fs::temp_directory_path(ec);
     if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) base = "/dev/shm";
-    std::string templ = (base / "kestrive-fuzz-XXXXXX").string();
+    // A run that crashed left its directory behind (for a look at its files);
+    // remove those of processes that no longer exist.
+    for (const auto& entry : fs::directory_iterator(base, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("kestrive-fuzz-", 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + 14, nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    }
+    std::string templ = (base / ("kestrive-fuzz-" + std::to_string(getpid()) + "-XXXXXX")).string();
     std::vector<char> buffer(templ.begin(), templ.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()) == nullptr) {
