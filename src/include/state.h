@@ -145,6 +145,9 @@ struct AssemblerState {
     LineFields line_fields;
     LineOutput line_output;
 
+    // Scratch text of the listing writer, kept to reuse its memory.
+    std::string listing_text;
+
     // Where console messages go; standard output in the program.
     std::ostream* console = nullptr;
 

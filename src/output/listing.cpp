@@ -219,8 +219,8 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     e.cycle = cycle_text(o.cycle_index);
 
     const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
-    std::string text;
-    text.reserve(160);
+    std::string& text = state.listing_text;
+    text.clear();
     append_first_line(text, state, e, layout);
     append_continuation_lines(text, e, layout);
     state.listing_file.write(text);

@@ -1,5 +1,7 @@
 #include "expression.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "constants.h"
@@ -21,8 +23,10 @@ class Evaluator {
 public:
     Evaluator(std::string_view text, std::uint16_t pass, const SymbolTable& symbols)
         : pass_(pass), symbols_(symbols) {
-        if (!text.empty() && (text.front() == '-' || text.front() == '+')) text_ = "0";
-        text_.append(text);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) storage_[size_++] = '0';
+        std::copy_n(text.data(), text.size(), storage_.data() + size_);
+        size_ += text.size();
+        text_ = std::string_view(storage_.data(), size_);
     }
 
     Status evaluate(ExprResult& result) {
@@ -222,7 +226,11 @@ private:
         return OK;
     }
 
-    std::string text_;
+    // The operand with the "0" before a leading sign; the caller keeps the
+    // text within EXPRESSION_CAPACITY.
+    std::array<char, EXPRESSION_CAPACITY + 1> storage_;
+    std::size_t size_ = 0;
+    std::string_view text_;
     std::size_t cursor_ = 0;
     Status type_ = EXPR_DEFINED;
     std::uint16_t pass_;
