@@ -101,6 +101,12 @@ void TextOutputFile::write(std::string_view text) {
     if (pending_.size() >= 65536) flush();
 }
 
+void TextOutputFile::write_lines(std::string_view text) {
+    if (file_ == nullptr) return;
+    pending_.append(text);
+    if (pending_.size() >= 65536) flush();
+}
+
 void TextOutputFile::put(char c) {
     write(std::string_view(&c, 1));
 }

@@ -72,6 +72,8 @@ public:
     bool create(const std::string& path);
     bool is_open() const { return file_ != nullptr; }
     void write(std::string_view text);
+    // Text whose lines already end with CR LF.
+    void write_lines(std::string_view text);
     void put(char c);
     // Closes the file; false when any write or the close failed.
     bool close();

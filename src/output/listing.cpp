@@ -62,6 +62,11 @@ void pad_right(std::string& out, std::string_view text, std::size_t width) {
 
 enum class Layout { PLAIN, TAB, CONSOLE };
 
+// The listing file ends its lines with CR LF, the console with LF.
+std::string_view line_end(Layout layout) {
+    return layout == Layout::CONSOLE ? std::string_view("\n") : std::string_view("\r\n");
+}
+
 // The parts of one listing entry that every layout needs.
 struct Entry {
     std::int32_t line_number = 0;
@@ -156,7 +161,7 @@ void append_first_line(std::string& out, const AssemblerState& state, const Entr
         if (w != 0 && layout == Layout::TAB && w <= 31) out.append(4 - w / 8, '\t');
         out += f.comment_text();
     }
-    out += '\n';
+    out += line_end(layout);
 }
 
 // Continuation lines: the bytes after the first four of a line with cells,
@@ -181,7 +186,7 @@ void append_continuation_lines(std::string& out, const Entry& e, Layout layout) 
                 if (k + 1 < stop) out += ',';
             }
         }
-        out += '\n';
+        out += line_end(layout);
     }
 }
 
@@ -223,7 +228,7 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     text.clear();
     append_first_line(text, state, e, layout);
     append_continuation_lines(text, e, layout);
-    state.listing_file.write(text);
+    state.listing_file.write_lines(text);
     if (state.echo_to_console) {
         text.clear();
         append_first_line(text, state, e, Layout::CONSOLE);
