@@ -117,7 +117,6 @@ struct AssemblerState {
     TextOutputFile listing_file;
     std::uint16_t pass = 0;
     std::vector<std::uint8_t> object_image;
-    bool object_image_allocated = false;
 
     // Per pass, reset by reset_pass_state.
     std::uint16_t location_counter = 0;

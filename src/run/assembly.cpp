@@ -126,7 +126,6 @@ void close_all(AssemblerState& state) {
     state.symbols.clear();
     state.object_image.clear();
     state.object_image.shrink_to_fit();
-    state.object_image_allocated = false;
     for (auto& file : state.include_files) file.close();
     state.include_depth = 0;
     state.line_output.clear();
@@ -162,7 +161,6 @@ bool assemble(AssemblerState& state) {
         state.out() << "Output Buffer Not Allocated.\n";
         return false;
     }
-    state.object_image_allocated = true;
 
     reset_pass_state(state);
     write_page_header(state);
@@ -196,7 +194,6 @@ void reset_pass_state(AssemblerState& state) {
 
 int derive_file_names(AssemblerState& state) {
     state.object_image.clear();
-    state.object_image_allocated = false;
     reset_pass_state(state);
     state.symbols.clear();
 
