@@ -46,13 +46,11 @@ void InputFile::close() {
     position_ = filled_ = 0;
 }
 
-int InputFile::refill() {
-    if (file_ == nullptr) return EOF;
+void InputFile::refill() {
+    position_ = filled_ = 0;
+    if (file_ == nullptr) return;
     if (!buffer_) buffer_ = std::make_unique<unsigned char[]>(BLOCK);
     filled_ = std::fread(buffer_.get(), 1, BLOCK, file_);
-    position_ = 0;
-    if (filled_ == 0) return EOF;
-    return buffer_[position_++];
 }
 
 bool InputFile::seek(long offset) {
@@ -105,10 +103,6 @@ void TextOutputFile::write_lines(std::string_view text) {
     if (file_ == nullptr) return;
     pending_.append(text);
     if (pending_.size() >= 65536) flush();
-}
-
-void TextOutputFile::put(char c) {
-    write(std::string_view(&c, 1));
 }
 
 void TextOutputFile::flush() {

@@ -1,6 +1,6 @@
-// Owning wrappers of C stdio files. Sources are read byte by byte, so the
-// buffered stdio reader is the fastest portable choice; the wrappers close
-// the file on every path.
+// Owning wrappers of C stdio files, closed on every path. Input keeps a
+// read-ahead block of its own, since sources are read a line at a time;
+// output is collected and written in large blocks.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +29,10 @@ public:
     bool is_open() const { return file_ != nullptr; }
     void close();
 
-    // Next byte, or EOF. Sources are read byte by byte, so bytes come from
-    // a block buffer of the file's own.
-    int get() { return position_ < filled_ ? buffer_[position_++] : refill(); }
     // The bytes already read ahead and not yet taken; refills the buffer
     // when it is empty. An empty view means end of file.
     std::basic_string_view<unsigned char> buffered() {
-        if (position_ >= filled_ && refill() != EOF) --position_;
+        if (position_ >= filled_) refill();
         return {buffer_.get() + position_, filled_ - position_};
     }
     // Takes n bytes of buffered().
@@ -50,7 +47,7 @@ public:
 private:
     static constexpr std::size_t BLOCK = 16384;
 
-    int refill();
+    void refill();
     void take(InputFile& other) noexcept;
 
     std::FILE* file_ = nullptr;
@@ -59,7 +56,7 @@ private:
     std::size_t filled_ = 0;
 };
 
-// A file written in the spec'd text layout: every "\n" handed to it is
+// A text file of the listing and object layout: every "\n" handed to it is
 // written as CR LF, on every platform.
 class TextOutputFile {
 public:
@@ -70,11 +67,9 @@ public:
 
     // Creates (or empties) the file. False when it cannot be created.
     bool create(const std::string& path);
-    bool is_open() const { return file_ != nullptr; }
     void write(std::string_view text);
     // Text whose lines already end with CR LF.
     void write_lines(std::string_view text);
-    void put(char c);
     // Closes the file; false when any write or the close failed.
     bool close();
 

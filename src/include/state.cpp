@@ -30,7 +30,6 @@ std::string_view LineFields::text_at(std::int16_t offset) const {
     return {start, strnlen(start, field_text.size() - static_cast<std::size_t>(offset))};
 }
 
-
 void LineOutput::clear() {
     opcode_index = 0;
     line_address = 0;

@@ -1,6 +1,5 @@
 #include "listing.h"
 
-#include <cstdio>
 #include <string>
 
 #include "hex_text.h"
@@ -42,16 +41,11 @@ const ErrorEntry ERROR_TABLE[ERROR_TABLE_ROWS] = {
 
 namespace {
 
-template <typename... Args>
-std::string format(const char* fmt, Args... args) {
-    char buffer[64];
-    int n = std::snprintf(buffer, sizeof buffer, fmt, args...);
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
-    std::string out(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(out.data(), out.size(), fmt, args...);
-    out.resize(static_cast<std::size_t>(n));
-    return out;
+// A decimal number with zeros in front up to `width` digits ("%05d", "%03d").
+void append_decimal(std::string& out, long long value, std::size_t width) {
+    std::string digits = std::to_string(value);
+    if (digits.size() < width) out.append(width - digits.size(), '0');
+    out += digits;
 }
 
 // Left-justifies text in width characters; a longer text stays whole.
@@ -82,11 +76,7 @@ struct Entry {
 
 // "%05d:%04X  ": the 1-based line number and the line's address.
 void append_number_and_address(std::string& out, std::int32_t line_number, std::uint16_t address) {
-    char digits[24];
-    std::size_t n = 0;
-    for (long long value = static_cast<long long>(line_number) + 1; value > 0 || n < 5; value /= 10)
-        digits[n++] = static_cast<char>('0' + value % 10);
-    while (n > 0) out += digits[--n];
+    append_decimal(out, static_cast<long long>(line_number) + 1, 5);
     out += ':';
     append_hex4(out, address);
     out += "  ";
@@ -236,7 +226,7 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
         state.out() << text;
     }
     if (state.eject_pending) {
-        state.listing_file.put('\f');
+        state.listing_file.write("\f");
         write_page_header(state);
         state.eject_pending = false;
     }
@@ -253,7 +243,11 @@ void report_error(AssemblerState& state, std::int32_t line_number, Status code) 
     state.echo_to_console = true;
     state.listing_enabled = true;
     write_listing_line(state, line_number);
-    std::string text = format("LINE:%ld ERROR CODE:%03u ", static_cast<long>(line_number) + 1, static_cast<unsigned>(code));
+    std::string text = "LINE:";
+    append_decimal(text, static_cast<long long>(line_number) + 1, 0);
+    text += " ERROR CODE:";
+    append_decimal(text, code, 3);
+    text += ' ';
     text += error_message(code);
     text += '\n';
     state.out() << text;
@@ -281,9 +275,13 @@ void write_listing_trailer(AssemblerState& state) {
         }
         if (entries.size() % 2 != 0) out += "\n";
     }
-    out += format("\n START ADDRESS   = %04Xh\n", static_cast<unsigned>(state.load_address));
-    out += format(" END ADDRESS     = %04Xh\n", static_cast<unsigned>(static_cast<std::uint16_t>(state.location_counter - 1)));
-    out += format(" EXECUTE ADDRESS = %04Xh\n", static_cast<unsigned>(state.exec_address));
+    out += "\n START ADDRESS   = ";
+    append_hex4(out, state.load_address);
+    out += "h\n END ADDRESS     = ";
+    append_hex4(out, static_cast<std::uint16_t>(state.location_counter - 1));
+    out += "h\n EXECUTE ADDRESS = ";
+    append_hex4(out, state.exec_address);
+    out += "h\n";
     state.listing_file.write(out);
 }
 

@@ -6,6 +6,7 @@
 #include "../output/listing.h"
 #include "../output/object_file.h"
 #include "../source/reader.h"
+#include "../source/tokenizer.h"
 #include "../statements/encoder.h"
 #include "../statements/statement.h"
 #include "../symbols/symbols.h"
@@ -27,16 +28,6 @@ std::string with_extension(const std::string& path, std::string_view extension) 
     if (dot != std::string::npos && dot >= file_name_start(path)) result.erase(dot);
     result += extension;
     return result;
-}
-
-// The upper-case form of a file name: a to z become A to Z, every other
-// byte stays.
-std::string upper_file_name(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    return upper;
 }
 
 std::string_view object_extension(ObjectFormat format) {
@@ -198,7 +189,7 @@ int derive_file_names(AssemblerState& state) {
     state.symbols.clear();
 
     const std::string& source = state.source_path;
-    state.base_name = upper_file_name(std::string_view(source).substr(file_name_start(source)));
+    state.base_name = upper_ascii(std::string_view(source).substr(file_name_start(source)));
     state.listing_path = with_extension(source, ".lst");
     state.object_path = with_extension(source, object_extension(state.object_format));
 

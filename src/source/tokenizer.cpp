@@ -46,9 +46,8 @@ public:
                 std::size_t end = i;
                 while (end < line.size() && plain[static_cast<unsigned char>(line[end])]) ++end;
                 const std::size_t at = static_cast<std::size_t>(place_) + count_;
-                std::size_t room = std::min<std::size_t>(255 - std::min<std::size_t>(count_, 255),
-                                                         at + 1 < out_.field_text.size() ? out_.field_text.size() - at - 1 : 0);
-                std::size_t n = std::min(end - (i - 1), room);
+                const std::size_t room = std::min(MAX_FIELD_CHARS - std::min(count_, MAX_FIELD_CHARS), text_room(at));
+                const std::size_t n = std::min(end - (i - 1), room);
                 if (n != 0) {
                     std::copy_n(line.data() + (i - 1), n, out_.field_text.data() + at);
                     count_ += n;
@@ -82,18 +81,12 @@ private:
     Status inside_quotes(char c) {
         if (c == '"' && double_quote_) double_quote_ = false;
         else if (c == '\'' && single_quote_) single_quote_ = false;
-        Status status = store(c);
-        if (status != CONTINUE) return status;
-        if (c == 'U' || c == 'u') equ_test();
-        return CONTINUE;
+        return store_and_test(c);
     }
 
+    // Every character but the blanks, tabs and plain runs that run() takes.
     Status outside_quotes(char c, std::string_view line, std::size_t next) {
         switch (c) {
-        case ' ':
-        case '\t':
-            if (index_ == 0 && count_ != 0) new_field();
-            return CONTINUE;
         case '"':
         case '\'':
             if (c == '"') double_quote_ = true;
@@ -125,23 +118,31 @@ private:
         case ':':
             if (depth_ != 0) return store(c);
             return label_colon();
-        default: {
-            Status status = store(c);
-            if (status != CONTINUE) return status;
-            if (c == 'U' || c == 'u') equ_test();
-            return CONTINUE;
+        default:
+            return store_and_test(c);
         }
-        }
+    }
+
+    // Characters that can be written from offset `at` on: the last byte of
+    // field_text stays a terminator whatever the input.
+    std::size_t text_room(std::size_t at) const {
+        return at + 1 < out_.field_text.size() ? out_.field_text.size() - at - 1 : 0;
+    }
+
+    // Stores the character; a "U" or "u" then gets the EQU test.
+    Status store_and_test(char c) {
+        Status status = store(c);
+        if (status == CONTINUE && (c == 'U' || c == 'u')) equ_test();
+        return status;
     }
 
     Status store(char c) {
         std::size_t at = static_cast<std::size_t>(place_) + count_;
-        // The last byte of field_text stays a terminator whatever the input.
-        if (at + 1 >= out_.field_text.size()) return ERR_OPERAND_TOO_LONG;
+        if (text_room(at) == 0) return ERR_OPERAND_TOO_LONG;
         out_.field_text[at] = c;
         written_ = std::max(written_, at + 1);
         ++count_;
-        if (count_ >= 256) return ERR_OPERAND_TOO_LONG;
+        if (count_ > MAX_FIELD_CHARS) return ERR_OPERAND_TOO_LONG;
         return CONTINUE;
     }
 
@@ -164,8 +165,7 @@ private:
         // The rest of the line up to its end (a zero byte ends the text),
         // as much as field_text holds before its last terminator.
         rest = rest.substr(0, std::min(rest.find('\0'), rest.size()));
-        const std::size_t room = at + 1 < out_.field_text.size() ? out_.field_text.size() - at - 1 : 0;
-        const std::size_t n = std::min(rest.size(), room);
+        const std::size_t n = std::min(rest.size(), text_room(at));
         std::copy_n(rest.data(), n, out_.field_text.data() + at);
         written_ = std::max(written_, at + n);
         return OK;
@@ -220,13 +220,17 @@ Status tokenize_line(std::string_view line, LineFields& fields) {
     return status;
 }
 
-std::string copy_upper(std::string_view text) {
-    if (text.empty() || text.size() > 256) return {};
+std::string upper_ascii(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     }
     return upper;
+}
+
+std::string copy_upper(std::string_view text) {
+    if (text.empty() || text.size() > 256) return {};
+    return upper_ascii(text);
 }
 
 }  // namespace kestrive

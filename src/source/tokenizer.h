@@ -17,4 +17,8 @@ Status tokenize_line(std::string_view line, LineFields& fields);
 // are compared. A text longer than 256 characters gives the empty text.
 std::string copy_upper(std::string_view text);
 
+// The text with a to z turned into A to Z and every other byte unchanged,
+// whatever its length.
+std::string upper_ascii(std::string_view text);
+
 }  // namespace kestrive

@@ -6,8 +6,6 @@ namespace kestrive {
 
 namespace {
 
-constexpr std::uint32_t ADDRESS_SPACE = 0x10000;
-
 bool is_string_item(std::string_view item) {
     return !item.empty() && (item.front() == '"' || item.front() == '\'') && item.back() == item.front();
 }
@@ -96,8 +94,7 @@ Status assemble_data(AssemblerState& state, PseudoOp code) {
         if (status != OK) return status;
         sink.commit();
     }
-    if (static_cast<std::uint32_t>(state.location_counter) + o.length > ADDRESS_SPACE)
-        return ERR_ASSEMBLE_ADDRESS_OVERFLOW;
+    if (!fits_in_address_space(state.location_counter, o.length)) return ERR_ASSEMBLE_ADDRESS_OVERFLOW;
     state.location_counter = static_cast<std::uint16_t>(state.location_counter + o.length);
     return OK;
 }

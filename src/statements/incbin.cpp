@@ -5,16 +5,17 @@
 #include <vector>
 
 #include "../source/tokenizer.h"
+#include "statement.h"
 
 namespace kestrive {
 
 namespace {
 
-constexpr std::uint64_t ADDRESS_SPACE = 0x10000;
 constexpr std::uint64_t MAX_BLOCK = 0xFFFF;
 
+// An included block is at most 65535 bytes and must fit below 0x10000.
 bool fits_at(std::uint16_t location_counter, std::uint64_t size) {
-    return size <= MAX_BLOCK && location_counter + size <= ADDRESS_SPACE;
+    return size <= MAX_BLOCK && fits_in_address_space(location_counter, size);
 }
 
 std::uint32_t read_u16(const std::array<std::uint8_t, BMP_HEADER_BYTES>& h, std::size_t at) {

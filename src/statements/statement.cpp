@@ -35,8 +35,6 @@ constexpr std::array<PseudoOpEntry, 12> PSEUDO_OP_TABLE = {{
     {PSEUDO_EJECT, "EJECT"},
 }};
 
-constexpr std::uint32_t ADDRESS_SPACE = 0x10000;
-
 Status evaluate(const AssemblerState& state, std::string_view text, ExprResult& result) {
     return evaluate_expression(text, state.pass, state.symbols, result);
 }
@@ -128,8 +126,7 @@ Status ds_statement(AssemblerState& state) {
     if (evaluate(state, f.field(1), result) != OK) return ERR_ILLEGAL_OPERAND;
     if (result.type == EXPR_UNDEFINED) return ERR_UNDEFINED_LABEL;
     o.length = result.value;
-    if (static_cast<std::uint32_t>(state.location_counter) + result.value > ADDRESS_SPACE)
-        return ERR_ASSEMBLE_ADDRESS_OVERFLOW;
+    if (!fits_in_address_space(state.location_counter, result.value)) return ERR_ASSEMBLE_ADDRESS_OVERFLOW;
     state.location_counter = static_cast<std::uint16_t>(state.location_counter + result.value);
     return OK;
 }

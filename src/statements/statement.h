@@ -23,6 +23,13 @@ enum PseudoOp : std::uint16_t {
     PSEUDO_EJECT = 11,
 };
 
+// The address overflow rule: a block of `size` bytes placed at the location
+// counter must end at 0xFFFF at the latest (the sum taken without 16-bit
+// wrap-around); the location counter then wraps to 0.
+inline bool fits_in_address_space(std::uint16_t location_counter, std::uint64_t size) {
+    return location_counter + size <= 0x10000;
+}
+
 // PseudoOp code of an upper-case name, or NOT_FOUND (17).
 std::uint16_t find_pseudo_op(std::string_view upper_name);
 
