@@ -283,3 +283,33 @@ TEST(OpcodeTable, EveryMnemonicAssembles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reading machine code back: the 26 bytes that no row has, the row of each
+// shared opcode, and LP and CAL spread over their opcode ranges.
+TEST(OpcodeTable, EveryByteDecodesToItsRow) {
+    const std::set<int> illegal = {0x16, 0x17, 0x2E, 0x33, 0x36, 0x3C, 0x3D, 0x3E, 0x3F, 0x5C, 0x5E, 0x68, 0x6A,
+                                   0x6C, 0x6D, 0x6E, 0x73, 0x76, 0x77, 0xCD, 0xCF, 0xD3, 0xD7, 0xD9, 0xDC, 0xDE};
+    const std::map<int, std::string> named = {{0x35, "DATA"}, {0x54, "MVMP"}, {0x56, "LDPC"}, {0x69, "CASE"},
+                                              {0x7A, "PTC"},  {0xD6, "TSID"}, {0x80, "LP"},   {0xBF, "LP"},
+                                              {0xE0, "CAL"},  {0xFF, "CAL"},  {0xC0, "INCJ"}, {0x00, "LII"}};
+    for (int byte = 0; byte < 256; ++byte) {
+        const int row = kestrive::OPCODE_ROW_OF_BYTE[static_cast<std::size_t>(byte)];
+        if (illegal.count(byte)) {
+            EXPECT_EQ(row, -1) << std::hex << byte;
+            continue;
+        }
+        ASSERT_GE(row, 0) << std::hex << byte;
+        const auto& entry = OPCODE_TABLE[static_cast<std::size_t>(row)];
+        const int span = entry.operand_kind == OperandKind::OPERAND_LP6     ? 0x40
+                         : entry.operand_kind == OperandKind::OPERAND_CAL13 ? 0x20
+                                                                            : 1;
+        EXPECT_TRUE(byte >= entry.opcode && byte < entry.opcode + span) << std::hex << byte;
+        if (auto it = named.find(byte); it != named.end()) {
+            EXPECT_EQ(entry.mnemonic, it->second);
+        }
+    }
+}
+
+}  // namespace
