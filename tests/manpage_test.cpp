@@ -1,6 +1,8 @@
-// The manual page must format cleanly: groff with every warning enabled
-// (-ww) and output discarded (-z) prints nothing and succeeds. Any message
-// means a broken macro, a bad escape or an unbalanced font change.
+// The manual page must format cleanly under both formatters a reader may
+// have: groff with every warning enabled (-ww, output discarded with -z) and
+// mandoc's checker at warning level. Either one printing anything means a
+// broken macro, a bad escape, an unbalanced font change or a header that a
+// man viewer cannot read (an unparsable date, say).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,26 +17,43 @@ namespace {
 
 const char* const MANPAGE = KESTRIVE_SOURCE_DIR "/doc/kestrive.1";
 
-bool groff_installed() {
-    return std::system("command -v groff >/dev/null 2>&1") == 0;
+bool installed(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+struct CommandResult {
+    std::string output;  // standard output and standard error together
+    int status = -1;     // exit status, or -1 when the command did not exit normally
+};
+
+CommandResult run_command(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return result;
+    std::array<char, 512> chunk{};
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) result.output.append(chunk.data(), got);
+    const int status = pclose(pipe);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    return result;
+}
+
+// Runs a formatter on the page and requires it to succeed without a word.
+void expect_silent(const std::string& program, const std::string& arguments) {
+    if (!installed(program)) GTEST_SKIP() << program << " is not installed";
+    ASSERT_TRUE(std::filesystem::is_regular_file(MANPAGE)) << MANPAGE << " is missing";
+
+    const CommandResult result = run_command(program + " " + arguments + " '" + MANPAGE + "'");
+    EXPECT_EQ(result.output, "") << program << " printed diagnostics for " << MANPAGE;
+    EXPECT_EQ(result.status, 0) << program << " failed on " << MANPAGE;
 }
 
 TEST(ManPageFormat, GroffReportsNothing) {
-    if (!groff_installed()) GTEST_SKIP() << "groff is not installed";
-    ASSERT_TRUE(std::filesystem::is_regular_file(MANPAGE)) << MANPAGE << " is missing";
+    expect_silent("groff", "-man -ww -z");
+}
 
-    const std::string command = std::string("groff -man -ww -z '") + MANPAGE + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr) << "cannot run: " << command;
-    std::string output;
-    std::array<char, 512> chunk{};
-    std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), got);
-    const int status = pclose(pipe);
-
-    EXPECT_EQ(output, "") << "groff printed diagnostics for " << MANPAGE;
-    ASSERT_TRUE(WIFEXITED(status)) << "groff did not exit normally";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "groff failed on " << MANPAGE;
+TEST(ManPageFormat, MandocLintReportsNothing) {
+    expect_silent("mandoc", "-Tlint -W warning");
 }
 
 }  // namespace
