@@ -1,25 +1,51 @@
 #!/bin/sh
 # Builds KESTRIVE and runs the whole test suite twice: a normal build, and a
-# build under AddressSanitizer and UndefinedBehaviorSanitizer. Any failure,
-# warning-as-error or sanitizer report fails the script.
+# build under AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes
+# whole assembly runs for KESTRIVE_FUZZ_SECONDS seconds (default 120, 0
+# skips it). Any failure, warning-as-error or sanitizer report fails the
+# script.
+#
+# Both builds switch the tests on explicitly: a build directory configured
+# earlier with KESTRIVE_TESTS=OFF would otherwise keep that cached setting
+# and leave stale test binaries for ctest to run.
 set -eu
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
+fuzz_seconds=${KESTRIVE_FUZZ_SECONDS:-120}
 
-cmake -S . -B build -DKESTRIVE_WERROR=ON
+cmake -S . -B build -DKESTRIVE_TESTS=ON -DKESTRIVE_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-sanitize -DKESTRIVE_WERROR=ON -DKESTRIVE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+cmake -S . -B build-sanitize -DKESTRIVE_TESTS=ON -DKESTRIVE_WERROR=ON -DKESTRIVE_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# Two minutes of fuzzing whole assembly runs (clang's libFuzzer).
-if [ -x fuzz/run-fuzzer ]; then
-  if command -v clang++ >/dev/null 2>&1; then
-    fuzz/run-fuzzer "${KESTRIVE_FUZZ_SECONDS:-120}"
+# Fuzzing whole assembly runs (clang's libFuzzer). libFuzzer prints a
+# progress line every few thousand runs, so its output goes to a log file;
+# the console gets a summary, or the end of the log when the fuzzer fails.
+if [ "$fuzz_seconds" = 0 ]; then
+  echo "check.sh: fuzzing skipped (KESTRIVE_FUZZ_SECONDS=0)"
+elif [ ! -x fuzz/run-fuzzer ]; then
+  echo "check.sh: fuzz/run-fuzzer not found, fuzzing skipped"
+elif ! command -v clang++ >/dev/null 2>&1; then
+  echo "check.sh: clang++ not found, fuzzing skipped (.ci/run installs it)"
+else
+  mkdir -p fuzz/corpus-work
+  log=fuzz/corpus-work/check-fuzz.log
+  echo "check.sh: fuzzing for $fuzz_seconds s, log in $log"
+  if fuzz/run-fuzzer "$fuzz_seconds" >"$log" 2>&1; then
+    # "Done N runs in S second(s)" and the final "#N ... corp: C/B" line.
+    runs=$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 runs in \2 s/p' "$log" | tail -n 1)
+    corpus=$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' "$log" | tail -n 1)
+    rss=$(sed -n 's/^stat::peak_rss_mb: *\([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    echo "check.sh: fuzzing passed: ${runs:-no run count in the log}, corpus ${corpus:-?} inputs, peak RSS ${rss:-?} MB"
   else
-    echo "check.sh: clang++ not found, fuzzing skipped (.ci/run installs it)"
+    status=$?
+    echo "check.sh: fuzzing FAILED (status $status); the end of $log:" >&2
+    tail -n 60 "$log" >&2
+    exit "$status"
   fi
 fi
