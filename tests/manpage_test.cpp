@@ -1,4 +1,4 @@
-// The manual page must format cleanly under both formatters a reader may
+// The manual pages must format cleanly under both formatters a reader may
 // have: groff with every warning enabled (-ww, output discarded with -z) and
 // mandoc's checker at warning level. Either one printing anything means a
 // broken macro, a bad escape, an unbalanced font change or a header that a
@@ -14,8 +14,6 @@
 #include <string>
 
 namespace {
-
-const char* const MANPAGE = KESTRIVE_SOURCE_DIR "/doc/kestrive.1";
 
 bool installed(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -38,22 +36,36 @@ CommandResult run_command(const std::string& command) {
     return result;
 }
 
-// Runs a formatter on the page and requires it to succeed without a word.
-void expect_silent(const std::string& program, const std::string& arguments) {
+// Runs a formatter on a page and requires it to succeed without a word.
+void expect_silent(const std::string& program, const std::string& arguments, const char* page) {
     if (!installed(program)) GTEST_SKIP() << program << " is not installed";
-    ASSERT_TRUE(std::filesystem::is_regular_file(MANPAGE)) << MANPAGE << " is missing";
+    const std::string path = std::string(KESTRIVE_SOURCE_DIR "/doc/") + page;
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path << " is missing";
 
-    const CommandResult result = run_command(program + " " + arguments + " '" + MANPAGE + "'");
-    EXPECT_EQ(result.output, "") << program << " printed diagnostics for " << MANPAGE;
-    EXPECT_EQ(result.status, 0) << program << " failed on " << MANPAGE;
+    const CommandResult result = run_command(program + " " + arguments + " '" + path + "'");
+    EXPECT_EQ(result.output, "") << program << " printed diagnostics for " << path;
+    EXPECT_EQ(result.status, 0) << program << " failed on " << path;
 }
 
-TEST(ManPageFormat, GroffReportsNothing) {
-    expect_silent("groff", "-man -ww -z");
+class ManPage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ManPage, GroffReportsNothing) {
+    expect_silent("groff", "-man -ww -z", GetParam());
 }
 
-TEST(ManPageFormat, MandocLintReportsNothing) {
-    expect_silent("mandoc", "-Tlint -W warning");
+TEST_P(ManPage, MandocLintReportsNothing) {
+    expect_silent("mandoc", "-Tlint -W warning", GetParam());
 }
+
+// "kestrive-dis.1" is named "kestrive_dis" in the test name.
+std::string page_test_name(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name(info.param);
+    name.erase(name.find('.'));
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ManPage, ::testing::Values("kestrive.1", "kestrive-dis.1"), page_test_name);
 
 }  // namespace
