@@ -1,0 +1,129 @@
+#include "decode.h"
+
+#include <algorithm>
+#include <array>
+
+#include "../output/hex_text.h"
+
+namespace kestrive {
+
+namespace {
+
+// LIDP is the one row with a 16-bit operand that is no jump or call.
+bool is_absolute_jump(const OpcodeEntry& entry) {
+    return entry.operand_kind == OperandKind::OPERAND_ADDR16 && entry.mnemonic != "LIDP";
+}
+
+std::uint16_t word_at(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] * 256u + bytes[1]);
+}
+
+// The target of a complete instruction as the CPU computes it, with the
+// true (unwrapped) value for relative jumps so that a target past the ends
+// of the address space shows.
+std::optional<std::int32_t> raw_target(const OpcodeEntry& entry, const std::uint8_t* bytes, std::uint16_t address) {
+    switch (entry.operand_kind) {
+    case OperandKind::OPERAND_REL_PLUS: return std::int32_t{address} + 1 + bytes[1];
+    case OperandKind::OPERAND_REL_MINUS: return std::int32_t{address} + 1 - bytes[1];
+    case OperandKind::OPERAND_CAL13: return ((bytes[0] & 0x1F) << 8) | bytes[1];
+    case OperandKind::OPERAND_IMM8_ADDR16: return word_at(bytes + 2);
+    case OperandKind::OPERAND_ADDR16:
+        if (is_absolute_jump(entry)) return word_at(bytes + 1);
+        return std::nullopt;
+    default: return std::nullopt;
+    }
+}
+
+// Whether an instruction line can give these bytes. The encoder makes
+// forward distances 0-255 to targets up to FFFF and backward distances
+// 1-255 to targets from 0000; every other operand of a complete
+// instruction is any value of its field.
+bool encodable(const OpcodeEntry& entry, const std::uint8_t* bytes, std::uint16_t address) {
+    const auto target = raw_target(entry, bytes, address);
+    switch (entry.operand_kind) {
+    case OperandKind::OPERAND_REL_PLUS: return *target <= 0xFFFF;
+    case OperandKind::OPERAND_REL_MINUS: return bytes[1] != 0 && *target >= 0;
+    default: return true;
+    }
+}
+
+}  // namespace
+
+std::string hex_constant8(unsigned value) {
+    std::string text = "$";
+    append_hex2(text, value);
+    return text;
+}
+
+std::string hex_constant16(unsigned value) {
+    std::string text = "$";
+    append_hex4(text, value);
+    return text;
+}
+
+std::string db_operands(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i != 0) text += ',';
+        text += hex_constant8(bytes[i]);
+    }
+    return text;
+}
+
+DecodedInstruction decode_instruction(std::span<const std::uint8_t> bytes, std::uint16_t address,
+                                      const LabelMap* labels) {
+    DecodedInstruction decoded;
+    decoded.mnemonic = "DB";
+    const auto finish = [&decoded] {
+        decoded.text = decoded.mnemonic;
+        if (!decoded.operands.empty()) decoded.text += ' ' + decoded.operands;
+        return decoded;
+    };
+    if (bytes.empty()) return finish();
+    decoded.row = OPCODE_ROW_OF_BYTE[bytes[0]];
+    if (decoded.row < 0) {
+        decoded.operands = db_operands(bytes.first(1));
+        return finish();
+    }
+    const OpcodeEntry& entry = OPCODE_TABLE[static_cast<std::size_t>(decoded.row)];
+    decoded.length = entry.length;
+    if (bytes.size() < entry.length) {
+        decoded.operands = db_operands(bytes);
+        return finish();
+    }
+    decoded.complete = true;
+    decoded.reassembles = encodable(entry, bytes.data(), address);
+    decoded.mnemonic = entry.mnemonic;
+    const std::optional<std::int32_t> target = raw_target(entry, bytes.data(), address);
+    const auto wrapped = static_cast<std::uint16_t>(target.value_or(0) & 0xFFFF);
+    if (target) decoded.target = wrapped;
+    const auto target_text = [labels, wrapped]() -> std::string {
+        if (labels != nullptr) {
+            if (const auto found = labels->find(wrapped); found != labels->end()) return found->second;
+        }
+        return hex_constant16(wrapped);
+    };
+    switch (entry.operand_kind) {
+    case OperandKind::OPERAND_NONE:
+    case OperandKind::OPERAND_NONE_ALT: break;
+    case OperandKind::OPERAND_IMM8: decoded.operands = hex_constant8(bytes[1]); break;
+    case OperandKind::OPERAND_ADDR16:
+        decoded.operands = target ? target_text() : hex_constant16(word_at(bytes.data() + 1));
+        break;
+    case OperandKind::OPERAND_REL_PLUS:
+    case OperandKind::OPERAND_REL_MINUS: decoded.operands = target_text(); break;
+    case OperandKind::OPERAND_LP6: decoded.operands = hex_constant8(bytes[0] & 0x3F); break;
+    case OperandKind::OPERAND_CAL13: decoded.operands = hex_constant16(wrapped); break;
+    case OperandKind::OPERAND_IMM8_ADDR16: decoded.operands = hex_constant8(bytes[1]) + "," + target_text(); break;
+    }
+    return finish();
+}
+
+DecodedInstruction decode_in_memory(std::span<const std::uint8_t, 0x10000> memory, std::uint16_t address,
+                                    const LabelMap* labels) {
+    std::array<std::uint8_t, 4> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = memory[(address + i) & 0xFFFF];
+    return decode_instruction(bytes, address, labels);
+}
+
+}  // namespace kestrive
