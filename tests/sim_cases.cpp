@@ -6,6 +6,9 @@
 //   stdout   the expected standard output, byte for byte
 //   stderr   the expected standard error, byte for byte (not checked when
 //            the file is absent)
+//   stderr_contains
+//            fragments, one a line, that standard error must hold; it
+//            must then be exactly one line
 //   status   the expected exit status (0 when absent)
 //   anything else is an input, copied into the run directory first
 //
@@ -108,7 +111,7 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-const std::set<std::string> META_FILES = {"args", "stdout", "stderr", "status"};
+const std::set<std::string> META_FILES = {"args", "stdout", "stderr", "stderr_contains", "status"};
 
 class SimCase : public ::testing::TestWithParam<std::string> {};
 
@@ -127,6 +130,11 @@ TEST_P(SimCase, Run) {
     if (fs::exists(case_dir / "stderr")) {
         const std::string expected_err = read_file(case_dir / "stderr");
         EXPECT_EQ(expected_err, run.err) << "standard error: " << describe_difference(expected_err, run.err);
+    }
+    if (fs::exists(case_dir / "stderr_contains")) {
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
+        for (const std::string& fragment : read_lines(case_dir / "stderr_contains"))
+            EXPECT_NE(run.err.find(fragment), std::string::npos) << fragment << " not in: " << run.err;
     }
     int expected_status = 0;
     if (fs::exists(case_dir / "status")) expected_status = std::stoi(read_file(case_dir / "status"));

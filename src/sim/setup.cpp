@@ -24,6 +24,7 @@ public:
 
     // A VALUE at most max. False with the message set when it is refused.
     bool value(const std::string& text, std::uint32_t max, const std::string& argument, std::uint32_t& out) {
+        deferred_ = false;
         std::uint16_t number = 0;
         const Status status = parse_constant(text, number);
         if (status == OK) return in_range(number, max, argument, out);
@@ -32,6 +33,7 @@ public:
             return false;
         }
         if (!names_.final) {
+            deferred_ = true;
             out = 0;
             return true;
         }
@@ -64,7 +66,7 @@ public:
     bool byte_run(const ByteRun& run, std::uint32_t end, std::vector<BytesAt>& list) {
         std::uint32_t start = 0;
         if (!value(run.address, end - 1, run.argument, start)) return false;
-        if (names_.final && start + run.bytes.size() > end) {
+        if (!deferred_ && start + run.bytes.size() > end) {
             error_ = run.argument + ": the bytes run past " + hex_text(end - 1, end > 0x100 ? 4 : 2);
             return false;
         }
@@ -102,7 +104,7 @@ public:
             range.length = static_cast<std::uint32_t>(*count);
         } else {
             if (!value(request.length, 0xFFFF, request.argument, range.length)) return false;
-            if (names_.final && range.length == 0) {
+            if (!deferred_ && range.length == 0) {
                 error_ = request.argument + ": the length must be 1 to 65536";
                 return false;
             }
@@ -139,6 +141,8 @@ private:
 
     const NameSource& names_;
     std::string& error_;
+    // Whether the last value was a name left for the lookup after loading.
+    bool deferred_ = false;
 };
 
 }  // namespace
