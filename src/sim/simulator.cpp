@@ -208,8 +208,20 @@ std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m
     return out;
 }
 
+// The message in one line: control characters that an argument may carry
+// are written as \xNN.
 int refuse(std::ostream& err, const std::string& message) {
-    err << PROGRAM_NAME << message << '\n';
+    std::string line(PROGRAM_NAME);
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            line += "\\x";
+            append_hex2(line, byte);
+        } else {
+            line += c;
+        }
+    }
+    err << line << '\n';
     return 1;
 }
 
