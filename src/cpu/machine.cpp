@@ -215,22 +215,20 @@ std::uint8_t runtime_length(const Machine& machine, std::uint16_t address) {
     return DECODER[machine.memory[address]].length;
 }
 
-RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
-    ensure_memory(machine);
+namespace {
+
+// The run loop, compiled once for each combination of stubs and trace so
+// that a plain run tests for neither. Each version is kept out of line: in
+// one function together they leave too few registers for the loop state.
+template <bool WITH_STUBS, bool WITH_TRACE>
+[[gnu::noinline]] RunResult run_loop(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     RunResult result;
-    if (limits.max_steps == 0) {
-        result.reason = StopReason::STEPS;
-        return result;
-    }
-    if (limits.max_cycles == 0) {
-        result.reason = StopReason::CYCLES;
-        return result;
-    }
     const std::uint8_t* const memory = machine.memory.data();
     const std::vector<bool>& stubs = limits.stubs;
-    const bool has_stubs = !stubs.empty();
     const std::uint16_t rom_end = limits.flat ? 0 : 0x2000;
     const std::uint8_t return_r = limits.return_r;
+    const std::uint64_t max_steps = limits.max_steps;
+    const std::uint64_t max_cycles = limits.max_cycles;
     std::uint64_t steps = 0;
     std::uint64_t cycles = 0;
     for (;;) {
@@ -238,7 +236,7 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
         std::uint32_t spent = 0;
         bool returned = false;
         bool halted = false;
-        if (has_stubs && pc0 < stubs.size() && stubs[pc0]) {
+        if (WITH_STUBS && pc0 < stubs.size() && stubs[pc0]) {
             returned = (machine.r & 0x7F) == return_r;
             ops::rtn(machine);
             spent = 4;
@@ -265,7 +263,7 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
         }
         ++steps;
         cycles += spent;
-        if (trace != nullptr) trace->executed(machine, pc0, spent);
+        if (WITH_TRACE) trace->executed(machine, pc0, spent);
         if (returned) {
             result.reason = StopReason::RETURNED;
             break;
@@ -274,11 +272,11 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
             result.reason = StopReason::HALTED;
             break;
         }
-        if (steps >= limits.max_steps) {
+        if (steps >= max_steps) {
             result.reason = StopReason::STEPS;
             break;
         }
-        if (cycles >= limits.max_cycles) {
+        if (cycles >= max_cycles) {
             result.reason = StopReason::CYCLES;
             break;
         }
@@ -286,6 +284,26 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     result.steps = steps;
     result.cycles = cycles;
     return result;
+}
+
+}  // namespace
+
+RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
+    ensure_memory(machine);
+    RunResult result;
+    if (limits.max_steps == 0) {
+        result.reason = StopReason::STEPS;
+        return result;
+    }
+    if (limits.max_cycles == 0) {
+        result.reason = StopReason::CYCLES;
+        return result;
+    }
+    const bool with_stubs = !limits.stubs.empty();
+    if (trace != nullptr) {
+        return with_stubs ? run_loop<true, true>(machine, limits, trace) : run_loop<false, true>(machine, limits, trace);
+    }
+    return with_stubs ? run_loop<true, false>(machine, limits, nullptr) : run_loop<false, false>(machine, limits, nullptr);
 }
 
 }  // namespace kestrive::cpu
