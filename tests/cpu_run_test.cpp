@@ -2,6 +2,8 @@
 // limits, stubs, the ROM area and the trace.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -221,6 +223,74 @@ TEST(CpuRun, MemoryOfAnotherSizeIsBroughtToSixtyFourKilobytes) {
     expect_run(run(m, limits), StopReason::STEPS, 1, 4);  // LII 00 from the zero-filled rest
     EXPECT_EQ(m.memory.size(), kestrive::cpu::MEMORY_SIZE);
     EXPECT_EQ(m.pc, 0x4002);
+}
+
+// Random images and states: every run ends for a reason the final state
+// shows, the pointers keep 7 bits, the trace adds up to the totals, and
+// stepping the same instructions one by one gives the same state.
+TEST(CpuRun, RandomImagesEndConsistently) {
+    const std::set<int> illegal = {0x16, 0x17, 0x2E, 0x33, 0x36, 0x3C, 0x3D, 0x3E, 0x3F, 0x5C, 0x5E, 0x68, 0x6A,
+                                   0x6C, 0x6D, 0x6E, 0x73, 0x76, 0x77, 0xCD, 0xCF, 0xD3, 0xD7, 0xD9, 0xDC, 0xDE};
+    std::mt19937 random(12345);
+    std::set<int> reasons;
+    std::uint64_t total_steps = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        Machine m;
+        for (auto& b : m.memory) b = static_cast<std::uint8_t>(random());
+        for (auto& b : m.iram) b = static_cast<std::uint8_t>(random());
+        // A few illegal bytes removed, so that runs get longer.
+        for (auto& b : m.memory) {
+            if (illegal.count(b) != 0 && (random() & 3) != 0) b = 0x4D;
+        }
+        m.p = static_cast<std::uint8_t>(random() & 0x7F);
+        m.q = static_cast<std::uint8_t>(random() & 0x7F);
+        m.r = static_cast<std::uint8_t>(random() & 0x7F);
+        m.dp = static_cast<std::uint16_t>(random());
+        m.pc = static_cast<std::uint16_t>(0x2000 + random() % 0xE000);
+        m.c = (random() & 1) != 0;
+        m.z = (random() & 1) != 0;
+        m.d = static_cast<std::uint8_t>(random());
+        m.xin = (random() & 1) != 0;
+        RunLimits limits;
+        limits.max_steps = 3000;
+        limits.flat = (trial & 1) != 0;
+        limits.return_r = static_cast<std::uint8_t>(random() & 0x7F);
+        const Machine start = m;
+        Recorder recorder;
+        const RunResult r = run(m, limits, &recorder);
+        reasons.insert(static_cast<int>(r.reason));
+        total_steps += r.steps;
+
+        EXPECT_LE(m.p | m.q | m.r, 0x7F);
+        EXPECT_EQ(m.memory.size(), kestrive::cpu::MEMORY_SIZE);
+        ASSERT_EQ(recorder.entries.size(), r.steps);
+        std::uint64_t cycles = 0;
+        for (const Recorder::Entry& e : recorder.entries) cycles += e.cycles;
+        EXPECT_EQ(cycles, r.cycles);
+        switch (r.reason) {
+        case StopReason::STEPS: EXPECT_EQ(r.steps, 3000u); break;
+        case StopReason::ILLEGAL: EXPECT_EQ(illegal.count(m.memory[m.pc]), 1u); break;
+        case StopReason::UNMODELLED: EXPECT_EQ(m.memory[m.pc], 0x72); break;
+        case StopReason::ROM: EXPECT_LT(m.pc, 0x2000); EXPECT_FALSE(limits.flat); break;
+        case StopReason::HALTED: EXPECT_EQ(recorder.entries.back().cycles, 0u); break;
+        case StopReason::RETURNED:
+            EXPECT_EQ(recorder.entries.back().cycles, 4u);
+            EXPECT_EQ(m.r, (limits.return_r + 2) & 0x7F);
+            break;
+        case StopReason::CYCLES: ADD_FAILURE() << "cycle limit reached in 3000 steps"; break;
+        }
+
+        Machine again = start;
+        for (const Recorder::Entry& e : recorder.entries) {
+            ASSERT_EQ(again.pc, e.pc0);
+            EXPECT_EQ(kestrive::cpu::step(again).cycles, e.cycles);
+        }
+        EXPECT_TRUE(same_state(again, m));
+    }
+    // The trials reach most of the ways a run ends, not just the first byte.
+    EXPECT_GE(reasons.size(), 4u);
+    EXPECT_GT(total_steps, 200u * 20);
 }
 
 }  // namespace
