@@ -317,6 +317,21 @@ TEST(CpuBcd, NumberWrapsBelowZeroAndMayHoldItsOwnCount) {
     EXPECT_FALSE(m.z);
 }
 
+TEST(CpuBcd, AdwOfANumberWithItselfReadsEachByteBeforeWritingIt) {
+    Machine m = with_code({0x0E});  // 1250 + 1250 with P = Q = 11
+    m.iram[IRAM_I] = 0x01;
+    m.p = 0x11;
+    m.q = 0x11;
+    put_iram(m, 0x10, {0x12, 0x50});
+    EXPECT_EQ(execute(m), 10u);
+    EXPECT_EQ(m.iram[0x10], 0x25);
+    EXPECT_EQ(m.iram[0x11], 0x00);
+    EXPECT_EQ(m.p, 0x0F);
+    EXPECT_EQ(m.q, 0x0E);
+    EXPECT_FALSE(m.c);
+    EXPECT_FALSE(m.z);
+}
+
 // ---- Digit shifts ----------------------------------------------------------
 
 TEST(CpuShift, OneByteShifts) {
