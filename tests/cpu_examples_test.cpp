@@ -255,6 +255,7 @@ TEST(CpuExample, RelativeJumpsAtTheirLimits) {
         {0x2C, 0x00, false, 0x4001, 7},  // JRP onto its own displacement byte
         {0x2D, 0xFF, false, 0x3F02, 7},  // JRM, farthest back
         {0x2D, 0x01, false, 0x4000, 7},  // JRM onto itself
+        {0x2D, 0x00, false, 0x4001, 7},  // JRM onto its own displacement byte
         {0x29, 0x10, true, 0x4002, 4},   // JRNZM not taken
         {0x29, 0x10, false, 0x3FF1, 7},  // JRNZM taken
     };

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "cpu/decoder.h"
 #include "cpu/machine.h"
@@ -45,6 +46,101 @@ inline bool holds(const Machine& m, Cond cond) {
 
 inline u32 load_immediate(Machine& m, u16 pc0, u8 target) {
     cell(m, target) = operand(m, pc0);
+    return 0;
+}
+
+inline u32 load_dp(Machine& m, u16 pc0) {
+    m.dp = operand16(m, pc0);
+    return 0;
+}
+
+// LIDL: only the low byte of DP.
+inline u32 load_dp_low(Machine& m, u16 pc0) {
+    m.dp = static_cast<u16>((m.dp & 0xFF00) | operand(m, pc0));
+    return 0;
+}
+
+// LIP, LIQ, STP, STQ, STR: a pointer keeps the low 7 bits of the value.
+inline u32 load_pointer(u8& pointer, u8 value) {
+    pointer = wrap7(value);
+    return 0;
+}
+
+// LP: the pointer value is the opcode's low 6 bits.
+inline u32 load_p_short(Machine& m, u8 opcode) {
+    m.p = opcode & 0x3F;
+    return 0;
+}
+
+// LDP, LDQ, LDR.
+inline u32 a_from_pointer(Machine& m, u8 pointer) {
+    a(m) = pointer & 0x7F;
+    return 0;
+}
+
+inline u32 clear_a(Machine& m) {
+    a(m) = 0;
+    return 0;
+}
+
+// READ and READM take the byte after the opcode; the decoder gives them a
+// run-time length of 2, so PC is already past it.
+inline u32 read_to_a(Machine& m, u16 pc0) {
+    a(m) = operand(m, pc0);
+    return 0;
+}
+
+inline u32 read_to_p(Machine& m, u16 pc0) {
+    cell(m, m.p) = operand(m, pc0);
+    return 0;
+}
+
+inline u32 step_p(Machine& m, int sign) {
+    m.p = wrap7(m.p + sign);
+    return 0;
+}
+
+// ---- Moves between A, the RAM at P and the memory at DP ----------------------
+
+inline u32 store_a_memory(Machine& m) {  // STD
+    mem(m, m.dp) = a(m);
+    return 0;
+}
+
+inline u32 store_p_memory(Machine& m) {  // MVDM
+    mem(m, m.dp) = cell(m, m.p);
+    return 0;
+}
+
+inline u32 load_p_memory(Machine& m) {  // MVMD
+    cell(m, m.p) = mem(m, m.dp);
+    return 0;
+}
+
+inline u32 load_a_memory(Machine& m) {  // LDD
+    a(m) = mem(m, m.dp);
+    return 0;
+}
+
+inline u32 load_a_iram(Machine& m) {  // LDM
+    a(m) = cell(m, m.p);
+    return 0;
+}
+
+inline u32 exchange_ab(Machine& m) {
+    std::swap(a(m), b(m));
+    return 0;
+}
+
+// EXAM: with P = 02 it exchanges A with itself.
+inline u32 exchange_am(Machine& m) {
+    std::swap(a(m), cell(m, m.p));
+    return 0;
+}
+
+// SWP: the two hex digits of A change places.
+inline u32 swap_digits(Machine& m) {
+    a(m) = static_cast<u8>(a(m) << 4 | a(m) >> 4);
     return 0;
 }
 
@@ -154,6 +250,13 @@ inline u32 rotate_right(Machine& m) {
     const u8 value = a(m);
     a(m) = static_cast<u8>(value >> 1 | (m.c ? 0x80 : 0));
     m.c = (value & 0x01) != 0;
+    return 0;
+}
+
+// SC and RC: C forced, Z set in both.
+inline u32 set_carry(Machine& m, bool carry) {
+    m.c = carry;
+    m.z = true;
     return 0;
 }
 
@@ -446,6 +549,15 @@ inline u32 output(Machine& m, u8 latch) {
     m.q = latch;
     return 0;
 }
+
+// TEST: the test byte with n, into Z.
+inline u32 test_input(Machine& m, u16 pc0) {
+    m.z = (m.test_byte & operand(m, pc0)) == 0;
+    return 0;
+}
+
+// WAIT n spends n cycles beyond its fixed part.
+inline u32 wait(Machine& m, u16 pc0) { return operand(m, pc0); }
 
 // CUP/CDN: up to I+1 probes of Xin, P stepping once per probe. Xin is a
 // constant level, so the first probe decides: it either succeeds or every

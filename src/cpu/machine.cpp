@@ -2,8 +2,6 @@
 // decoder, and the run loop with its stop conditions.
 #include "cpu/machine.h"
 
-#include <utility>
-
 #include "cpu/decoder.h"
 #include "cpu/instructions.h"
 
@@ -41,13 +39,13 @@ std::uint32_t execute(Machine& m) {
     } else if constexpr (D.op == Op::BCD_Q) {
         extra = bcd(m, D.sign, true);
     } else if constexpr (D.op == Op::LOAD_DP) {
-        m.dp = operand16(m, pc0);
+        extra = load_dp(m, pc0);
     } else if constexpr (D.op == Op::LOAD_DP_LOW) {
-        m.dp = static_cast<u16>((m.dp & 0xFF00) | operand(m, pc0));
+        extra = load_dp_low(m, pc0);
     } else if constexpr (D.op == Op::LOAD_P) {
-        m.p = wrap7(operand(m, pc0));
+        extra = load_pointer(m.p, operand(m, pc0));
     } else if constexpr (D.op == Op::LOAD_Q) {
-        m.q = wrap7(operand(m, pc0));
+        extra = load_pointer(m.q, operand(m, pc0));
     } else if constexpr (D.op == Op::ADD_WORD) {
         extra = add_word(m, D.sign);
     } else if constexpr (D.op == Op::MOVE_FROM_MEMORY) {
@@ -63,23 +61,23 @@ std::uint32_t execute(Machine& m) {
     } else if constexpr (D.op == Op::FILL_MEMORY) {
         extra = fill_memory(m);
     } else if constexpr (D.op == Op::A_FROM_P) {
-        a(m) = m.p & 0x7F;
+        extra = a_from_pointer(m, m.p);
     } else if constexpr (D.op == Op::A_FROM_Q) {
-        a(m) = m.q & 0x7F;
+        extra = a_from_pointer(m, m.q);
     } else if constexpr (D.op == Op::A_FROM_R) {
-        a(m) = m.r & 0x7F;
+        extra = a_from_pointer(m, m.r);
     } else if constexpr (D.op == Op::CLEAR_A) {
-        a(m) = 0;
+        extra = clear_a(m);
     } else if constexpr (D.op == Op::JUMP_RELATIVE) {
         extra = jump_relative(m, pc0, D.cond, D.sign);
     } else if constexpr (D.op == Op::LOOP) {
         extra = loop(m, pc0);
     } else if constexpr (D.op == Op::P_FROM_A) {
-        m.p = wrap7(a(m));
+        extra = load_pointer(m.p, a(m));
     } else if constexpr (D.op == Op::Q_FROM_A) {
-        m.q = wrap7(a(m));
+        extra = load_pointer(m.q, a(m));
     } else if constexpr (D.op == Op::R_FROM_A) {
-        m.r = wrap7(a(m));
+        extra = load_pointer(m.r, a(m));
     } else if constexpr (D.op == Op::PUSH) {
         extra = push(m);
     } else if constexpr (D.op == Op::DATA) {
@@ -104,29 +102,29 @@ std::uint32_t execute(Machine& m) {
         extra = output(m, D.cell);
     } else if constexpr (D.op == Op::NOTHING) {
     } else if constexpr (D.op == Op::WAIT) {
-        extra = operand(m, pc0);
+        extra = wait(m, pc0);
     } else if constexpr (D.op == Op::WAIT_XIN_HIGH) {
         extra = wait_xin(m, true);
     } else if constexpr (D.op == Op::WAIT_XIN_LOW) {
         extra = wait_xin(m, false);
     } else if constexpr (D.op == Op::STEP_P) {
-        m.p = wrap7(m.p + D.sign);
+        extra = step_p(m, D.sign);
     } else if constexpr (D.op == Op::STORE_A_MEMORY) {
-        mem(m, m.dp) = a(m);
+        extra = store_a_memory(m);
     } else if constexpr (D.op == Op::STORE_P_MEMORY) {
-        mem(m, m.dp) = cell(m, m.p);
+        extra = store_p_memory(m);
     } else if constexpr (D.op == Op::READ_TO_P) {
-        cell(m, m.p) = operand(m, pc0);
+        extra = read_to_p(m, pc0);
     } else if constexpr (D.op == Op::LOAD_P_MEMORY) {
-        cell(m, m.p) = mem(m, m.dp);
+        extra = load_p_memory(m);
     } else if constexpr (D.op == Op::READ_TO_A) {
-        a(m) = operand(m, pc0);
+        extra = read_to_a(m, pc0);
     } else if constexpr (D.op == Op::LOAD_A_MEMORY) {
-        a(m) = mem(m, m.dp);
+        extra = load_a_memory(m);
     } else if constexpr (D.op == Op::SWAP_DIGITS) {
-        a(m) = static_cast<u8>(a(m) << 4 | a(m) >> 4);
+        extra = swap_digits(m);
     } else if constexpr (D.op == Op::LOAD_A_IRAM) {
-        a(m) = cell(m, m.p);
+        extra = load_a_iram(m);
     } else if constexpr (D.op == Op::ROTATE_LEFT) {
         extra = rotate_left(m);
     } else if constexpr (D.op == Op::ROTATE_RIGHT) {
@@ -136,7 +134,7 @@ std::uint32_t execute(Machine& m) {
     } else if constexpr (D.op == Op::CASE) {
         extra = case_dispatch(m, pc0);
     } else if constexpr (D.op == Op::TEST_INPUT) {
-        m.z = (m.test_byte & operand(m, pc0)) == 0;
+        extra = test_input(m, pc0);
     } else if constexpr (D.op == Op::CALL) {
         extra = call(m, pc0);
     } else if constexpr (D.op == Op::JUMP_ABSOLUTE) {
@@ -146,19 +144,17 @@ std::uint32_t execute(Machine& m) {
     } else if constexpr (D.op == Op::HALT) {
         // Nothing changes but PC; the run ends after it.
     } else if constexpr (D.op == Op::LOAD_P_SHORT) {
-        m.p = D.opcode & 0x3F;
+        extra = load_p_short(m, D.opcode);
     } else if constexpr (D.op == Op::SET_CARRY) {
-        m.c = true;
-        m.z = true;
+        extra = set_carry(m, true);
     } else if constexpr (D.op == Op::RESET_CARRY) {
-        m.c = false;
-        m.z = true;
+        extra = set_carry(m, false);
     } else if constexpr (D.op == Op::LEAVE) {
         extra = leave(m);
     } else if constexpr (D.op == Op::EXCHANGE_AB) {
-        std::swap(a(m), b(m));
+        extra = exchange_ab(m);
     } else if constexpr (D.op == Op::EXCHANGE_AM) {
-        std::swap(a(m), cell(m, m.p));
+        extra = exchange_am(m);
     } else if constexpr (D.op == Op::CAL) {
         extra = cal(m, pc0, D.opcode);
     } else {
@@ -215,22 +211,20 @@ std::uint8_t runtime_length(const Machine& machine, std::uint16_t address) {
     return DECODER[machine.memory[address]].length;
 }
 
-RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
-    ensure_memory(machine);
+namespace {
+
+// The run loop, compiled once for each combination of stubs and trace so
+// that a plain run tests for neither. Each version is kept out of line: in
+// one function together they leave too few registers for the loop state.
+template <bool WITH_STUBS, bool WITH_TRACE>
+[[gnu::noinline]] RunResult run_loop(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     RunResult result;
-    if (limits.max_steps == 0) {
-        result.reason = StopReason::STEPS;
-        return result;
-    }
-    if (limits.max_cycles == 0) {
-        result.reason = StopReason::CYCLES;
-        return result;
-    }
     const std::uint8_t* const memory = machine.memory.data();
     const std::vector<bool>& stubs = limits.stubs;
-    const bool has_stubs = !stubs.empty();
     const std::uint16_t rom_end = limits.flat ? 0 : 0x2000;
     const std::uint8_t return_r = limits.return_r;
+    const std::uint64_t max_steps = limits.max_steps;
+    const std::uint64_t max_cycles = limits.max_cycles;
     std::uint64_t steps = 0;
     std::uint64_t cycles = 0;
     for (;;) {
@@ -238,7 +232,7 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
         std::uint32_t spent = 0;
         bool returned = false;
         bool halted = false;
-        if (has_stubs && pc0 < stubs.size() && stubs[pc0]) {
+        if (WITH_STUBS && pc0 < stubs.size() && stubs[pc0]) {
             returned = (machine.r & 0x7F) == return_r;
             ops::rtn(machine);
             spent = 4;
@@ -265,7 +259,7 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
         }
         ++steps;
         cycles += spent;
-        if (trace != nullptr) trace->executed(machine, pc0, spent);
+        if (WITH_TRACE) trace->executed(machine, pc0, spent);
         if (returned) {
             result.reason = StopReason::RETURNED;
             break;
@@ -274,11 +268,11 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
             result.reason = StopReason::HALTED;
             break;
         }
-        if (steps >= limits.max_steps) {
+        if (steps >= max_steps) {
             result.reason = StopReason::STEPS;
             break;
         }
-        if (cycles >= limits.max_cycles) {
+        if (cycles >= max_cycles) {
             result.reason = StopReason::CYCLES;
             break;
         }
@@ -286,6 +280,26 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     result.steps = steps;
     result.cycles = cycles;
     return result;
+}
+
+}  // namespace
+
+RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
+    ensure_memory(machine);
+    RunResult result;
+    if (limits.max_steps == 0) {
+        result.reason = StopReason::STEPS;
+        return result;
+    }
+    if (limits.max_cycles == 0) {
+        result.reason = StopReason::CYCLES;
+        return result;
+    }
+    const bool with_stubs = !limits.stubs.empty();
+    if (trace != nullptr) {
+        return with_stubs ? run_loop<true, true>(machine, limits, trace) : run_loop<false, true>(machine, limits, trace);
+    }
+    return with_stubs ? run_loop<true, false>(machine, limits, nullptr) : run_loop<false, false>(machine, limits, nullptr);
 }
 
 }  // namespace kestrive::cpu
