@@ -2,9 +2,18 @@
 // assembler in a fresh directory.
 //
 //   args       the command-line arguments, one per line (the source first)
-//   console    the expected standard output, byte for byte
-//   status     the expected exit status (0 when the file is absent)
+//   script     instead of args: several runs, one per line, each the
+//              program (kestrive or kestrive-dis) and its arguments
+//              separated by blanks; every run but the last must exit 0
+//   console    the expected standard output, byte for byte (of all runs)
+//   errors     the expected standard error of all runs (not checked when
+//              the file is absent)
+//   status     the expected exit status of the (last) run (0 when absent)
 //   expected/  the files the run must leave, byte for byte
+//   same       pairs of files, "A B" on a line, that the runs must leave
+//              with equal contents
+//   produced   files the runs must leave, one per line, their contents
+//              checked by other means (a pair of same)
 //   anything else is an input, copied into the run directory first
 //
 // After the run the directory must hold exactly the inputs and the files of
@@ -25,7 +34,8 @@ using namespace kestrive::testing;
 
 namespace {
 
-const std::set<std::string> META_FILES = {"args", "console", "status", "expected"};
+const std::set<std::string> META_FILES = {"args",     "script", "console", "errors",
+                                          "status",   "expected", "same",  "produced"};
 
 // All case directories, or only the one named by KESTRIVE_CASE (ctest runs
 // each case as a test of its own that way).
@@ -52,6 +62,42 @@ std::vector<std::string> read_args(const fs::path& file) {
     return args;
 }
 
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+// The runs of a case: its script, or the one run of kestrive with args.
+RunResult run_case(const fs::path& case_dir, const fs::path& run_dir) {
+    if (!fs::exists(case_dir / "script")) return run_kestrive(run_dir, read_args(case_dir / "args"));
+    RunResult all;
+    const std::vector<std::string> lines = read_args(case_dir / "script");
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::vector<std::string> args = words(lines[k]);
+        if (args.empty()) continue;
+        const std::string program = args.front() == "kestrive-dis" ? KESTRIVE_DIS_BINARY : KESTRIVE_BINARY;
+        if (args.front() != "kestrive" && args.front() != "kestrive-dis") {
+            ADD_FAILURE() << "unknown program " << args[0];
+        }
+        args.erase(args.begin());
+        RunResult one = run_program(program, run_dir, args);
+        all.console += one.console;
+        all.errors += one.errors;
+        all.status = one.status;
+        if (k + 1 < lines.size()) {
+            EXPECT_EQ(one.status, 0) << "run " << (k + 1) << ": " << lines[k];
+        }
+    }
+    return all;
+}
+
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, Case) {
@@ -72,11 +118,35 @@ TEST_P(EndToEnd, Case) {
         for (const auto& f : expected_files) must_exist.insert(f);
     }
 
-    RunResult result = run_kestrive(run_dir.path(), read_args(case_dir / "args"));
+    std::vector<std::pair<std::string, std::string>> same;
+    if (fs::exists(case_dir / "same")) {
+        for (const std::string& line : read_args(case_dir / "same")) {
+            const std::vector<std::string> pair = words(line);
+            if (pair.empty()) continue;
+            ASSERT_EQ(pair.size(), 2u) << "a line of same must name two files: " << line;
+            same.emplace_back(pair[0], pair[1]);
+            must_exist.insert(pair[0]);
+            must_exist.insert(pair[1]);
+        }
+    }
+    std::vector<std::string> produced;
+    if (fs::exists(case_dir / "produced")) {
+        for (const std::string& line : read_args(case_dir / "produced")) {
+            if (!line.empty()) produced.push_back(line);
+        }
+        must_exist.insert(produced.begin(), produced.end());
+    }
+
+    RunResult result = run_case(case_dir, run_dir.path());
 
     std::string expected_console = read_file(case_dir / "console");
     EXPECT_EQ(expected_console, result.console)
         << "console output: " << describe_difference(expected_console, result.console);
+    if (fs::exists(case_dir / "errors")) {
+        std::string expected_errors = read_file(case_dir / "errors");
+        EXPECT_EQ(expected_errors, result.errors)
+            << "standard error: " << describe_difference(expected_errors, result.errors);
+    }
     int expected_status = 0;
     if (fs::exists(case_dir / "status")) expected_status = std::stoi(read_file(case_dir / "status"));
     EXPECT_EQ(expected_status, result.status) << "exit status";
@@ -90,6 +160,18 @@ TEST_P(EndToEnd, Case) {
         std::string expected = read_file(case_dir / "expected" / f);
         std::string actual = read_file(actual_path);
         EXPECT_TRUE(expected == actual) << f << ": " << describe_difference(expected, actual);
+    }
+    for (const auto& [a, b] : same) {
+        if (!fs::exists(run_dir.path() / a) || !fs::exists(run_dir.path() / b)) {
+            ADD_FAILURE() << "missing output file " << a << " or " << b;
+            continue;
+        }
+        const std::string first = read_file(run_dir.path() / a);
+        const std::string second = read_file(run_dir.path() / b);
+        EXPECT_TRUE(first == second) << a << " and " << b << " differ: " << describe_difference(first, second);
+    }
+    for (const auto& f : produced) {
+        if (!fs::exists(run_dir.path() / f)) ADD_FAILURE() << "missing output file " << f;
     }
     std::vector<std::string> present = list_files(run_dir.path());
     for (const auto& f : present) {

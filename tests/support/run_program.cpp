@@ -35,30 +35,40 @@ TempDir::~TempDir() {
 }
 
 RunResult run_kestrive(const fs::path& dir, const std::vector<std::string>& args) {
-    fs::path out_path = dir.parent_path() / (dir.filename().string() + ".console");
+    return run_program(KESTRIVE_BINARY, dir, args);
+}
+
+RunResult run_program(const std::string& program, const fs::path& dir, const std::vector<std::string>& args) {
+    const fs::path out_path = dir.parent_path() / (dir.filename().string() + ".console");
+    const fs::path err_path = dir.parent_path() / (dir.filename().string() + ".errors");
     RunResult result;
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) _exit(126);
+        int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || err_fd < 0) _exit(126);
         dup2(fd, STDOUT_FILENO);
+        dup2(err_fd, STDERR_FILENO);
         close(fd);
+        close(err_fd);
         std::vector<char*> argv;
-        std::string program = KESTRIVE_BINARY;
-        argv.push_back(program.data());
+        std::string path = program;
+        argv.push_back(path.data());
         std::vector<std::string> copies = args;
         for (auto& a : copies) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
     result.console = read_file(out_path);
+    result.errors = read_file(err_path);
     fs::remove(out_path);
+    fs::remove(err_path);
     return result;
 }
 

@@ -11,6 +11,7 @@ namespace kestrive::testing {
 struct RunResult {
     int status = -1;      // exit status, or -1 when the program did not exit normally
     std::string console;  // everything written to standard output
+    std::string errors;   // everything written to standard error
 };
 
 // A fresh empty directory under the system's temporary directory, removed
@@ -29,6 +30,10 @@ private:
 
 // Runs the kestrive binary with the arguments in directory dir.
 RunResult run_kestrive(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+// Runs a built program of the project, by its path, the same way.
+RunResult run_program(const std::string& program, const std::filesystem::path& dir,
+                      const std::vector<std::string>& args);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);

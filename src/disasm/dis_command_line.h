@@ -1,0 +1,13 @@
+// The kestrive-dis program: options, reading the object, writing the source.
+#pragma once
+
+#include <ostream>
+
+namespace kestrive {
+
+// kestrive-dis [--load ADDR] [--data ADDR:LEN]... [-o FILE] OBJECT
+// The source goes to out unless -o names a file; messages go to err.
+// Returns the exit status: 0 on success, 1 on any failure.
+int kestrive_dis_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace kestrive
