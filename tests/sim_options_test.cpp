@@ -15,6 +15,13 @@ using kestrive::cpu::Machine;
 using kestrive::testing::TempDir;
 using kestrive::testing::write_file;
 
+// "@PATH", built by appending (g++ 12 at -O3 warns falsely on "@" + text).
+std::string at_file(const std::filesystem::path& path) {
+    std::string argument = "@";
+    argument += path.string();
+    return argument;
+}
+
 std::vector<Argument> plain(const std::vector<std::string>& texts) {
     std::vector<Argument> out;
     for (const std::string& t : texts) out.push_back({t, ""});
@@ -231,7 +238,7 @@ TEST(SimArgumentFiles, ExpandLinesSkippingCommentsAndBlanks) {
     write_file(dir.path() / "more.sim", "--expect\nA=6\n");
     std::vector<Argument> expanded;
     std::string error;
-    ASSERT_TRUE(expand_arguments({"--state", "@" + (dir.path() / "run.sim").string()}, expanded, error)) << error;
+    ASSERT_TRUE(expand_arguments({"--state", at_file(dir.path() / "run.sim")}, expanded, error)) << error;
     std::vector<std::string> texts;
     for (const Argument& a : expanded) texts.push_back(a.text);
     EXPECT_EQ(texts, (std::vector<std::string>{"--state", "--set", "A=5", "--poke", "$8000=0102", "--trace",
@@ -247,13 +254,13 @@ TEST(SimArgumentFiles, RefusesUnreadableAndEndlessFiles) {
     TempDir dir;
     std::vector<Argument> expanded;
     std::string error;
-    EXPECT_FALSE(expand_arguments({"@" + (dir.path() / "none.sim").string()}, expanded, error));
+    EXPECT_FALSE(expand_arguments({at_file(dir.path() / "none.sim")}, expanded, error));
     EXPECT_NE(error.find("none.sim"), std::string::npos) << error;
 
-    EXPECT_FALSE(expand_arguments({"@" + dir.path().string()}, expanded, error)) << "a directory is no argument file";
+    EXPECT_FALSE(expand_arguments({at_file(dir.path())}, expanded, error)) << "a directory is no argument file";
 
     write_file(dir.path() / "self.sim", "@self.sim\n");
-    EXPECT_FALSE(expand_arguments({"@" + (dir.path() / "self.sim").string()}, expanded, error));
+    EXPECT_FALSE(expand_arguments({at_file(dir.path() / "self.sim")}, expanded, error));
     EXPECT_NE(error.find("nested"), std::string::npos) << error;
 }
 
