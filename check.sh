@@ -15,10 +15,13 @@ cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# Two minutes of fuzzing whole assembly runs (clang's libFuzzer).
+# Two minutes of fuzzing whole assembly runs (clang's libFuzzer), then the
+# disassembler.
 if [ -x fuzz/run-fuzzer ]; then
   if command -v clang++ >/dev/null 2>&1; then
     fuzz/run-fuzzer "${KESTRIVE_FUZZ_SECONDS:-120}"
+    # One minute of the disassembler's round trip.
+    KESTRIVE_FUZZ_TARGET=fuzz_disassembler fuzz/run-fuzzer "${KESTRIVE_FUZZ_DIS_SECONDS:-60}"
   else
     echo "check.sh: clang++ not found, fuzzing skipped (.ci/run installs it)"
   fi

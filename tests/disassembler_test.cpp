@@ -108,6 +108,9 @@ TEST(Disassembler, StartBeforeTheFirstOrgAndWholeMemoryRefused) {
     const auto whole = disassemble(std::vector<ObjectSegment>{{0x0000, Bytes(0x10000, 0x37)}});
     EXPECT_FALSE(whole.ok());
     EXPECT_EQ(source_of({}), "");
+    // Runs that no object reader gives are refused, not read past their ends.
+    EXPECT_FALSE(disassemble(std::vector<ObjectSegment>{{0xFFFF, {0x37, 0x37}}}).ok());
+    EXPECT_FALSE(disassemble(std::vector<ObjectSegment>{{0x4000, {0x37, 0x37}}, {0x4001, {0x37}}}).ok());
 }
 
 // Every opcode, with the operand bytes 00, 01 and FF, at an ordinary

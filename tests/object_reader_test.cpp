@@ -116,6 +116,8 @@ TEST(ObjectReader, DamagedInputNamesLineAndFault) {
          "bytes at $4001 overlap"},
         {"hex no colon", ObjectFormat::HEX, "0140100011AE\n", 1, "must start with ':'"},
         {"hex no end record", ObjectFormat::HEX, ":01401000119E\n", 0, "no end-of-file record"},
+        {"hex after end record", ObjectFormat::HEX, ":00000001FF\n:01401000119E\n:00000001FF\n", 2,
+         "a record after the end-of-file record"},
         {"dmp bad sum", ObjectFormat::DMP, "4000 : 01 02 : 04\n", 1, "bad line sum 04, the bytes sum to 03"},
         {"dmp bad digit", ObjectFormat::DMP, "4000 : 01 02 : 03\n4002 : 0G : 00\n", 2, "bad hex digit 'G'"},
         {"dmp truncated", ObjectFormat::DMP, "4000 : 01 02\n", 1, "truncated line"},

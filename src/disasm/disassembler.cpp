@@ -1,7 +1,6 @@
 #include "disassembler.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "../output/hex_text.h"
@@ -67,6 +66,12 @@ public:
     DisassemblyResult run() {
         DisassemblyResult result;
         if (segments_.empty()) return result;
+        for (std::size_t k = 0; k < segments_.size(); ++k) {
+            if (segments_[k].end() > ADDRESS_SPACE || (k > 0 && segments_[k].address < segments_[k - 1].end())) {
+                result.error = "the runs of bytes must ascend without overlap and end by FFFF";
+                return result;
+            }
+        }
         if (segments_.size() == 1 && segments_[0].bytes.size() >= ADDRESS_SPACE) {
             result.error = "the image fills all 65536 addresses; an assembled program holds at most 65535 bytes";
             return result;

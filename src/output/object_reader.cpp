@@ -273,8 +273,10 @@ ObjectReadResult read_hex(std::string_view contents) {
     ImageBuilder image;
     const std::vector<std::string_view> lines = split_lines(contents);
     bool end_seen = false;
-    for (std::size_t n = 0; n < lines.size() && !end_seen; ++n) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
         if (is_blank(lines[n])) continue;
+        // Records past the end, as in two files joined, would be lost.
+        if (end_seen) return failure(n + 1, "a record after the end-of-file record");
         if (auto fault = read_hex_record(lines[n], image, end_seen)) return failure(n + 1, *fault);
     }
     if (!end_seen) return failure(0, "no end-of-file record (:00000001FF)");
