@@ -155,9 +155,10 @@ TEST(CpuRun, IllegalAndUnmodelledStopAtTheOpcodeWithNothingChanged) {
 
 TEST(CpuRun, StubReturnsAtOnceAsOneStepOfFourCycles) {
     // 4000 CAL 1234; 4002 HALT, with a stub at 1234 (in the ROM area).
+    // The stub flags end at 1234: addresses past them have no stub.
     Machine m = called({0xF2, 0x34, 0x7B});
     RunLimits limits;
-    limits.stubs.assign(kestrive::cpu::MEMORY_SIZE, false);
+    limits.stubs.assign(0x1235, false);
     limits.stubs[0x1234] = true;
     expect_run(run(m, limits), StopReason::HALTED, 3, 7 + 4 + 0);
     EXPECT_EQ(m.pc, 0x4003);
