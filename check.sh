@@ -16,12 +16,14 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
 # Two minutes of fuzzing whole assembly runs (clang's libFuzzer), then the
-# disassembler.
+# disassembler and the simulator.
 if [ -x fuzz/run-fuzzer ]; then
   if command -v clang++ >/dev/null 2>&1; then
     fuzz/run-fuzzer "${KESTRIVE_FUZZ_SECONDS:-120}"
     # One minute of the disassembler's round trip.
     KESTRIVE_FUZZ_TARGET=fuzz_disassembler fuzz/run-fuzzer "${KESTRIVE_FUZZ_DIS_SECONDS:-60}"
+    # One minute of the simulator on random images and command lines.
+    KESTRIVE_FUZZ_TARGET=fuzz_sim fuzz/run-fuzzer "${KESTRIVE_FUZZ_SIM_SECONDS:-60}"
   else
     echo "check.sh: clang++ not found, fuzzing skipped (.ci/run installs it)"
   fi
