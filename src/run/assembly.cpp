@@ -10,6 +10,7 @@
 #include "../statements/encoder.h"
 #include "../statements/statement.h"
 #include "../symbols/symbols.h"
+#include "assemble.h"
 
 namespace kestrive {
 
@@ -124,9 +125,19 @@ void close_all(AssemblerState& state) {
     state.listing_file.close();
 }
 
+// Copies what a complete assembly produced, before the clean-up drops it.
+void keep_result(const AssemblerState& state, std::uint16_t byte_count, AssembledProgram& kept) {
+    const std::size_t count = std::min<std::size_t>(byte_count, state.object_image.size());
+    kept.image.assign(state.object_image.begin(), state.object_image.begin() + static_cast<std::ptrdiff_t>(count));
+    kept.load_address = state.load_address;
+    kept.start_seen = state.start_seen;
+    kept.exec_address = state.start_seen ? state.exec_address : state.load_address;
+    kept.map = state.symbols.entries();
+}
+
 // Everything between opening the source and the clean-up. True after a
 // complete assembly.
-bool assemble(AssemblerState& state) {
+bool assemble(AssemblerState& state, AssembledProgram* kept) {
     if (state.set_definition_count != 0 && define_set_constants(state) != OK) return false;
 
     if (!state.listing_file.create(state.listing_path)) {
@@ -161,7 +172,8 @@ bool assemble(AssemblerState& state) {
 
     state.out() << " PASS 2 END\n" << "ASSEMBLY COMPLETE, NO ERRORS FOUND\n";
     write_listing_trailer(state);
-    if (image_offset != 0) return write_object_file(state, image_offset);
+    if (image_offset != 0 && !write_object_file(state, image_offset)) return false;
+    if (kept != nullptr) keep_result(state, image_offset, *kept);
     return true;
 }
 
@@ -208,9 +220,9 @@ int derive_file_names(AssemblerState& state) {
     return 0;
 }
 
-int run_assembly(AssemblerState& state) {
+int run_assembly(AssemblerState& state, AssembledProgram* kept) {
     if (derive_file_names(state) != 0) return 1;
-    const bool complete = assemble(state);
+    const bool complete = assemble(state, kept);
     close_all(state);
     return complete ? 0 : 1;
 }

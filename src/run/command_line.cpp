@@ -71,7 +71,7 @@ bool set_name_is_unique(const AssemblerState& state, std::string_view name) {
     return true;
 }
 
-int kestrive_main(int argc, const char* const* argv, std::ostream& console) {
+int kestrive_main(int argc, const char* const* argv, std::ostream& console, AssembledProgram* kept) {
     console << TITLE_TEXT << REVISION_TEXT << "\n";
     if (argc > MAX_ARGUMENT_COUNT) {
         console << "Invalid Parameters.\n";
@@ -90,7 +90,7 @@ int kestrive_main(int argc, const char* const* argv, std::ostream& console) {
         if (apply_switch(state, argument)) continue;
         if (!collect_definition(state, argument)) return 1;
     }
-    return run_assembly(state);
+    return run_assembly(state, kept);
 }
 
 }  // namespace kestrive

@@ -1,0 +1,17 @@
+#include "assemble.h"
+
+#include "command_line.h"
+
+namespace kestrive {
+
+int assemble_source(const std::string& source_path, std::ostream& console, AssembledProgram& program) {
+    // The same path through the program as the command line takes, so the
+    // banner, the checks of the name and every message stay identical.
+    const char* const argv[] = {"kestrive", source_path.c_str(), nullptr};
+    AssembledProgram kept;
+    const int status = kestrive_main(2, argv, console, &kept);
+    if (status == 0) program = std::move(kept);
+    return status;
+}
+
+}  // namespace kestrive

@@ -1,0 +1,32 @@
+// The assembler as a library: one call that assembles a source file exactly
+// as the command `kestrive SOURCE` does and hands back what it produced.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "../symbols/symbol_table.h"
+
+namespace kestrive {
+
+// What a complete assembly produced.
+struct AssembledProgram {
+    // The bytes of the object file, from load_address on.
+    std::vector<std::uint8_t> image;
+    std::uint16_t load_address = 0;
+    // START's operand when start_seen, else the load address.
+    std::uint16_t exec_address = 0;
+    bool start_seen = false;
+    // Every symbol with its value, in the order of the listing's map.
+    std::vector<SymbolEntry> map;
+};
+
+// Assembles source_path as `kestrive SOURCE` would: the same banner and
+// messages on console, the same listing and default (.dmp) object file.
+// Returns the exit status, 0 after a complete assembly; program is filled
+// only then.
+int assemble_source(const std::string& source_path, std::ostream& console, AssembledProgram& program);
+
+}  // namespace kestrive

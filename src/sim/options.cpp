@@ -1,0 +1,337 @@
+#include "options.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kestrive::sim {
+
+namespace {
+
+struct RegisterName {
+    std::string_view name;
+    Register reg;
+};
+
+constexpr std::array<RegisterName, 19> REGISTER_NAMES = {{
+    {"A", Register::A},         {"B", Register::B},          {"I", Register::I},   {"J", Register::J},
+    {"K", Register::K},         {"L", Register::L},          {"M", Register::M},   {"N", Register::N},
+    {"X", Register::X},         {"Y", Register::Y},          {"P", Register::P},   {"Q", Register::Q},
+    {"R", Register::R},         {"DP", Register::DP},        {"PC", Register::PC}, {"C", Register::C},
+    {"Z", Register::Z},         {"STEPS", Register::STEPS}, {"CYCLES", Register::CYCLES},
+}};
+
+// Argument files may name further argument files, up to this depth; a file
+// that names itself ends here too.
+constexpr int MAX_ARGUMENT_FILE_DEPTH = 16;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (is_blank(text.front()) || text.front() == '\r')) text.remove_prefix(1);
+    while (!text.empty() && (is_blank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// The directory part of a path ("" when it has none); "/" and "\" both end
+// it, as in the assembler's file names.
+std::string directory_of(const std::string& path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+std::string in_directory(const std::string& directory, const std::string& path) {
+    if (directory.empty() || path.empty() || path.front() == '/' || path.front() == '\\') return path;
+    return directory + "/" + path;
+}
+
+bool expand_file(const std::string& path, int depth, std::vector<Argument>& expanded, std::string& error) {
+    if (depth > MAX_ARGUMENT_FILE_DEPTH) {
+        error = "argument files nested too deeply at @" + path;
+        return false;
+    }
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in.is_open() || in.bad()) {
+        error = "cannot read argument file " + path;
+        return false;
+    }
+    const std::string directory = directory_of(path);
+    std::istringstream lines(text.str());
+    std::string raw_line;
+    while (std::getline(lines, raw_line)) {
+        std::string_view line = trim(raw_line);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '@') {
+            if (!expand_file(in_directory(directory, std::string(line.substr(1))), depth + 1, expanded, error))
+                return false;
+            continue;
+        }
+        // "--option value" on one line: the option, then its value.
+        std::size_t blank = std::string_view::npos;
+        if (line.front() == '-') {
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                if (is_blank(line[i])) {
+                    blank = i;
+                    break;
+                }
+            }
+        }
+        if (blank != std::string_view::npos) {
+            expanded.push_back({std::string(line.substr(0, blank)), directory});
+            expanded.push_back({std::string(trim(line.substr(blank))), directory});
+        } else {
+            expanded.push_back({std::string(line), directory});
+        }
+    }
+    return true;
+}
+
+enum class Kind : std::uint8_t {
+    LOAD, ENTRY, FLAT, STUB, SET, IRAM, POKE, IN_A, IN_B, TEST_BYTE, XIN, STEPS, CYCLES, TRACE, STATE, DUMP,
+    EXPECT, EXPECT_MEM, EXPECT_IRAM,
+};
+
+struct OptionName {
+    std::string_view name;
+    Kind kind;
+    bool takes_value;
+};
+
+constexpr std::array<OptionName, 19> OPTION_NAMES = {{
+    {"--load", Kind::LOAD, true},
+    {"--entry", Kind::ENTRY, true},
+    {"--flat", Kind::FLAT, false},
+    {"--stub", Kind::STUB, true},
+    {"--set", Kind::SET, true},
+    {"--iram", Kind::IRAM, true},
+    {"--poke", Kind::POKE, true},
+    {"--in-a", Kind::IN_A, true},
+    {"--in-b", Kind::IN_B, true},
+    {"--test-byte", Kind::TEST_BYTE, true},
+    {"--xin", Kind::XIN, true},
+    {"--steps", Kind::STEPS, true},
+    {"--cycles", Kind::CYCLES, true},
+    {"--trace", Kind::TRACE, false},
+    {"--state", Kind::STATE, false},
+    {"--dump", Kind::DUMP, true},
+    {"--expect", Kind::EXPECT, true},
+    {"--expect-mem", Kind::EXPECT_MEM, true},
+    {"--expect-iram", Kind::EXPECT_IRAM, true},
+}};
+
+// NAME=VALUE with a known register name.
+bool parse_assignment(std::string_view option, const std::string& text, Assignment& out, std::string& error) {
+    const std::string argument = std::string(option) + " " + text;
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
+        error = argument + ": expected NAME=VALUE";
+        return false;
+    }
+    const std::string_view name = std::string_view(text).substr(0, equals);
+    const std::optional<Register> reg = find_register(name);
+    if (!reg) {
+        error = argument + ": unknown register " + std::string(name);
+        return false;
+    }
+    if ((*reg == Register::STEPS || *reg == Register::CYCLES) && option != "--expect") {
+        error = argument + ": " + std::string(register_name(*reg)) + " can only be checked with --expect";
+        return false;
+    }
+    out.reg = *reg;
+    out.value = text.substr(equals + 1);
+    out.argument = argument;
+    return true;
+}
+
+// ADDR=HEX.
+bool parse_byte_run(std::string_view option, const std::string& text, ByteRun& out, std::string& error) {
+    const std::string argument = std::string(option) + " " + text;
+    const std::size_t equals = text.rfind('=');
+    if (equals == std::string::npos || equals == 0) {
+        error = argument + ": expected ADDRESS=HEX";
+        return false;
+    }
+    std::optional<std::vector<std::uint8_t>> bytes = parse_hex_bytes(std::string_view(text).substr(equals + 1));
+    if (!bytes) {
+        error = argument + ": " + text.substr(equals + 1) + " is not pairs of hex digits";
+        return false;
+    }
+    out.address = text.substr(0, equals);
+    out.bytes = std::move(*bytes);
+    out.argument = argument;
+    return true;
+}
+
+bool parse_dump(const std::string& text, DumpRequest& out, std::string& error) {
+    const std::string argument = "--dump " + text;
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+        error = argument + ": expected ADDRESS:LENGTH";
+        return false;
+    }
+    out.address = text.substr(0, colon);
+    out.length = text.substr(colon + 1);
+    out.argument = argument;
+    return true;
+}
+
+}  // namespace
+
+std::optional<Register> find_register(std::string_view name) {
+    std::string upper_name;
+    for (char c : name) upper_name += upper(c);
+    for (const RegisterName& entry : REGISTER_NAMES) {
+        if (entry.name == upper_name) return entry.reg;
+    }
+    return std::nullopt;
+}
+
+std::string_view register_name(Register reg) {
+    for (const RegisterName& entry : REGISTER_NAMES) {
+        if (entry.reg != reg) continue;
+        // The counters are written as in the stop line.
+        if (reg == Register::STEPS) return "steps";
+        if (reg == Register::CYCLES) return "cycles";
+        return entry.name;
+    }
+    return "?";
+}
+
+std::optional<std::uint64_t> parse_count(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
+    }
+    return value;
+}
+
+std::optional<std::vector<std::uint8_t>> parse_hex_bytes(std::string_view text) {
+    if (text.empty() || text.size() % 2 != 0) return std::nullopt;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        c = upper(c);
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return bytes;
+}
+
+bool expand_arguments(const std::vector<std::string>& raw, std::vector<Argument>& expanded, std::string& error) {
+    for (const std::string& argument : raw) {
+        if (!argument.empty() && argument.front() == '@') {
+            if (!expand_file(argument.substr(1), 1, expanded, error)) return false;
+        } else {
+            expanded.push_back({argument, std::string()});
+        }
+    }
+    return true;
+}
+
+bool parse_options(const std::vector<Argument>& arguments, Options& options, std::string& error) {
+    bool have_program = false;
+    std::size_t checks = 0;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& text = arguments[i].text;
+        if (text.empty() || text.front() != '-') {
+            if (have_program) {
+                error = "a second program " + text + " (only one PROGRAM may be given)";
+                return false;
+            }
+            options.program = in_directory(arguments[i].directory, text);
+            have_program = true;
+            continue;
+        }
+        const OptionName* option = nullptr;
+        for (const OptionName& candidate : OPTION_NAMES) {
+            if (candidate.name == text) option = &candidate;
+        }
+        if (option == nullptr) {
+            error = "unknown option " + text;
+            return false;
+        }
+        std::string value;
+        if (option->takes_value) {
+            if (i + 1 == arguments.size()) {
+                error = text + " needs a value";
+                return false;
+            }
+            value = arguments[++i].text;
+        }
+        const ValueArgument single{value, text + " " + value};
+        switch (option->kind) {
+        case Kind::LOAD: options.load = single; break;
+        case Kind::ENTRY: options.sets.push_back({Register::PC, value, single.argument}); break;
+        case Kind::FLAT: options.flat = true; break;
+        case Kind::STUB: options.stubs.push_back(single); break;
+        case Kind::SET:
+        case Kind::EXPECT: {
+            Assignment assignment;
+            if (!parse_assignment(text, value, assignment, error)) return false;
+            assignment.order = checks++;
+            (option->kind == Kind::SET ? options.sets : options.expects).push_back(std::move(assignment));
+            break;
+        }
+        case Kind::IRAM:
+        case Kind::POKE:
+        case Kind::EXPECT_MEM:
+        case Kind::EXPECT_IRAM: {
+            ByteRun run;
+            if (!parse_byte_run(text, value, run, error)) return false;
+            run.order = checks++;
+            std::vector<ByteRun>& list = option->kind == Kind::IRAM       ? options.irams
+                                         : option->kind == Kind::POKE     ? options.pokes
+                                         : option->kind == Kind::EXPECT_MEM ? options.expect_mems
+                                                                            : options.expect_irams;
+            list.push_back(std::move(run));
+            break;
+        }
+        case Kind::IN_A: options.in_a = single; break;
+        case Kind::IN_B: options.in_b = single; break;
+        case Kind::TEST_BYTE: options.test_byte = single; break;
+        case Kind::XIN: options.xin = single; break;
+        case Kind::STEPS:
+        case Kind::CYCLES: {
+            const std::optional<std::uint64_t> count = parse_count(value);
+            if (!count) {
+                error = single.argument + ": " + value + " is not a decimal count";
+                return false;
+            }
+            (option->kind == Kind::STEPS ? options.max_steps : options.max_cycles) = *count;
+            break;
+        }
+        case Kind::TRACE: options.trace = true; break;
+        case Kind::STATE: options.state = true; break;
+        case Kind::DUMP: {
+            DumpRequest dump;
+            if (!parse_dump(value, dump, error)) return false;
+            options.dumps.push_back(std::move(dump));
+            break;
+        }
+        }
+    }
+    if (!have_program) {
+        error = "no program given (usage: kestrive-sim [OPTION...] PROGRAM)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kestrive::sim

@@ -1,0 +1,101 @@
+// The command line of kestrive-sim: arguments (with @FILE argument files
+// expanded) turned into the options of one run. Values stay as written
+// until the program is loaded, since a VALUE may be a name of its map.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrive::sim {
+
+// The registers --set and --expect name, and the two counters --expect
+// also checks.
+enum class Register : std::uint8_t { A, B, I, J, K, L, M, N, X, Y, P, Q, R, DP, PC, C, Z, STEPS, CYCLES };
+
+// The register a name stands for (letter case ignored), if any.
+std::optional<Register> find_register(std::string_view name);
+// The register's name as the output writes it.
+std::string_view register_name(Register reg);
+
+// One command-line argument and the directory of the argument file it came
+// from (empty on the command line itself); a relative PROGRAM path in an
+// argument file is taken from that directory.
+struct Argument {
+    std::string text;
+    std::string directory;
+};
+
+// NAME=VALUE of --set and --expect.
+struct Assignment {
+    Register reg = Register::A;
+    std::string value;
+    std::string argument;  // the whole argument, for messages
+    std::size_t order = 0;  // position among the checks, for --expect
+};
+
+// ADDR=HEX of --poke, --iram, --expect-mem and --expect-iram.
+struct ByteRun {
+    std::string address;
+    std::vector<std::uint8_t> bytes;
+    std::string argument;
+    std::size_t order = 0;  // position among the checks, for --expect-mem and --expect-iram
+};
+
+// A VALUE by itself (--load, --entry, --stub, --in-a, ...).
+struct ValueArgument {
+    std::string value;
+    std::string argument;
+};
+
+// VALUE:LEN of --dump.
+struct DumpRequest {
+    std::string address;
+    std::string length;
+    std::string argument;
+};
+
+inline constexpr std::uint64_t DEFAULT_CYCLE_LIMIT = 100'000'000;
+
+struct Options {
+    std::string program;
+    std::optional<ValueArgument> load;
+    // --set and --entry in the order given; --entry is an assignment to PC.
+    std::vector<Assignment> sets;
+    std::vector<ByteRun> pokes;
+    std::vector<ByteRun> irams;
+    std::vector<ValueArgument> stubs;
+    std::optional<ValueArgument> in_a;
+    std::optional<ValueArgument> in_b;
+    std::optional<ValueArgument> test_byte;
+    std::optional<ValueArgument> xin;
+    bool flat = false;
+    bool trace = false;
+    bool state = false;
+    std::uint64_t max_steps = UINT64_MAX;
+    std::uint64_t max_cycles = DEFAULT_CYCLE_LIMIT;
+    std::vector<DumpRequest> dumps;
+    std::vector<Assignment> expects;
+    std::vector<ByteRun> expect_mems;
+    std::vector<ByteRun> expect_irams;
+};
+
+// Expands @FILE arguments (one argument a line, blank lines and lines
+// starting with # skipped; "--option value" on one line is two arguments).
+// Returns false with a one-line message in error when a file cannot be
+// read or files nest too deeply.
+bool expand_arguments(const std::vector<std::string>& raw, std::vector<Argument>& expanded, std::string& error);
+
+// Parses expanded arguments. Returns false with a one-line message in error
+// for an unknown option, a missing or malformed value, or a missing or
+// second PROGRAM.
+bool parse_options(const std::vector<Argument>& arguments, Options& options, std::string& error);
+
+// A decimal count of any size; values past the 64-bit range saturate.
+std::optional<std::uint64_t> parse_count(std::string_view text);
+
+// Pairs of hex digits, at least one pair.
+std::optional<std::vector<std::uint8_t>> parse_hex_bytes(std::string_view text);
+
+}  // namespace kestrive::sim

@@ -1,0 +1,37 @@
+// The text kestrive-sim prints: the stop line, the state block, trace lines,
+// memory dumps and failed checks. Hex is upper-case, two digits a byte and
+// four an address; counts are decimal.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cpu/machine.h"
+
+namespace kestrive::sim {
+
+std::string_view stop_reason_name(cpu::StopReason reason);
+
+void append_hex2(std::string& out, std::uint8_t value);
+void append_hex4(std::string& out, std::uint16_t value);
+
+// "stop=REASON pc=XXXX steps=N cycles=N\n"
+void append_stop_line(std::string& out, cpu::StopReason reason, std::uint16_t pc, std::uint64_t steps,
+                      std::uint64_t cycles);
+
+// The registers, internal RAM 00-5F and the output ports, eight lines.
+void append_state_block(std::string& out, const cpu::Machine& machine);
+
+// "XXXX  BYTES        TEXT | PC=... cyc=N\n": the instruction's address, its
+// bytes left-aligned in 12 columns, its text, the state after it and the
+// cycles it took.
+void append_trace_line(std::string& out, std::uint16_t pc0, std::span<const std::uint8_t> bytes, std::string_view text,
+                       const cpu::Machine& machine, std::uint32_t cycles);
+
+// length bytes of external memory from address, 16 a line; addresses wrap
+// past FFFF.
+void append_dump(std::string& out, const cpu::Machine& machine, std::uint16_t address, std::uint32_t length);
+
+}  // namespace kestrive::sim

@@ -1,0 +1,270 @@
+#include "setup.h"
+
+#include "report.h"
+#include "symbols/constants.h"
+
+namespace kestrive::sim {
+
+namespace {
+
+constexpr std::uint8_t INITIAL_R = 0x5C;
+constexpr std::uint32_t MEMORY_END = 0x10000;
+constexpr std::uint32_t MAX_DUMP_LENGTH = 0x10000;
+
+std::string hex_text(std::uint32_t value, int digits) {
+    std::string out;
+    if (digits == 2) append_hex2(out, static_cast<std::uint8_t>(value));
+    else append_hex4(out, static_cast<std::uint16_t>(value));
+    return out;
+}
+
+class Resolver {
+public:
+    Resolver(const NameSource& names, std::string& error) : names_(names), error_(error) {}
+
+    // A VALUE at most max. False with the message set when it is refused.
+    bool value(const std::string& text, std::uint32_t max, const std::string& argument, std::uint32_t& out) {
+        deferred_ = false;
+        std::uint16_t number = 0;
+        const Status status = parse_constant(text, number);
+        if (status == OK) return in_range(number, max, argument, out);
+        if (status != ERR_ILLEGAL_OPERAND) {
+            error_ = argument + ": " + text + " is out of range";
+            return false;
+        }
+        if (!names_.final) {
+            deferred_ = true;
+            out = 0;
+            return true;
+        }
+        if (names_.map == nullptr) {
+            error_ = argument + ": " + text + " is not a constant, and an object file has no map of names";
+            return false;
+        }
+        for (const SymbolEntry& entry : *names_.map) {
+            if (entry.name == text) return in_range(entry.value, max, argument, out);
+        }
+        error_ = argument + ": " + text + " is neither a constant nor a name of the program's map";
+        return false;
+    }
+
+    bool byte(const std::string& text, const std::string& argument, std::uint8_t& out) {
+        std::uint32_t number = 0;
+        if (!value(text, 0xFF, argument, number)) return false;
+        out = static_cast<std::uint8_t>(number);
+        return true;
+    }
+
+    bool address(const std::string& text, const std::string& argument, std::uint16_t& out) {
+        std::uint32_t number = 0;
+        if (!value(text, 0xFFFF, argument, number)) return false;
+        out = static_cast<std::uint16_t>(number);
+        return true;
+    }
+
+    // ADDR=HEX whose bytes must all lie below end.
+    bool byte_run(const ByteRun& run, std::uint32_t end, std::vector<BytesAt>& list) {
+        std::uint32_t start = 0;
+        if (!value(run.address, end - 1, run.argument, start)) return false;
+        if (!deferred_ && start + run.bytes.size() > end) {
+            error_ = run.argument + ": the bytes run past " + hex_text(end - 1, end > 0x100 ? 4 : 2);
+            return false;
+        }
+        list.push_back({static_cast<std::uint16_t>(start), &run});
+        return true;
+    }
+
+    bool assignment(const Assignment& a, std::vector<RegisterValue>& list) {
+        std::uint64_t number = 0;
+        if (a.reg == Register::STEPS || a.reg == Register::CYCLES) {
+            const std::optional<std::uint64_t> count = parse_count(a.value);
+            if (!count) {
+                error_ = a.argument + ": " + a.value + " is not a decimal count";
+                return false;
+            }
+            number = *count;
+        } else {
+            std::uint32_t small = 0;
+            if (!value(a.value, register_limit(a.reg), a.argument, small)) return false;
+            number = small;
+        }
+        list.push_back({a.reg, number, &a});
+        return true;
+    }
+
+    bool dump(const DumpRequest& request, std::vector<DumpRange>& list) {
+        DumpRange range;
+        if (!address(request.address, request.argument, range.address)) return false;
+        // A decimal length may be 65536, one past what a VALUE holds.
+        if (const std::optional<std::uint64_t> count = parse_count(request.length)) {
+            if (*count == 0 || *count > MAX_DUMP_LENGTH) {
+                error_ = request.argument + ": the length must be 1 to 65536";
+                return false;
+            }
+            range.length = static_cast<std::uint32_t>(*count);
+        } else {
+            if (!value(request.length, 0xFFFF, request.argument, range.length)) return false;
+            if (!deferred_ && range.length == 0) {
+                error_ = request.argument + ": the length must be 1 to 65536";
+                return false;
+            }
+        }
+        list.push_back(range);
+        return true;
+    }
+
+    static std::uint32_t register_limit(Register reg) {
+        switch (reg) {
+        case Register::X:
+        case Register::Y:
+        case Register::DP:
+        case Register::PC: return 0xFFFF;
+        case Register::P:
+        case Register::Q:
+        case Register::R: return 0x7F;
+        case Register::C:
+        case Register::Z: return 1;
+        default: return 0xFF;
+        }
+    }
+
+private:
+    bool in_range(std::uint32_t number, std::uint32_t max, const std::string& argument, std::uint32_t& out) {
+        if (number > max) {
+            error_ = argument + ": " + hex_text(number, number > 0xFF || max > 0xFF ? 4 : 2) + " is above " +
+                     hex_text(max, max > 0xFF ? 4 : 2);
+            return false;
+        }
+        out = number;
+        return true;
+    }
+
+    const NameSource& names_;
+    std::string& error_;
+    // Whether the last value was a name left for the lookup after loading.
+    bool deferred_ = false;
+};
+
+}  // namespace
+
+bool resolve_options(const Options& options, const NameSource& names, ResolvedOptions& resolved, std::string& error) {
+    Resolver r(names, error);
+    if (options.load && !r.address(options.load->value, options.load->argument, resolved.load)) return false;
+    for (const Assignment& a : options.sets) {
+        if (!r.assignment(a, resolved.sets)) return false;
+    }
+    for (const ByteRun& run : options.pokes) {
+        if (!r.byte_run(run, MEMORY_END, resolved.pokes)) return false;
+    }
+    for (const ByteRun& run : options.irams) {
+        if (!r.byte_run(run, cpu::IRAM_VISIBLE, resolved.irams)) return false;
+    }
+    for (const ValueArgument& stub : options.stubs) {
+        std::uint16_t address = 0;
+        if (!r.address(stub.value, stub.argument, address)) return false;
+        resolved.stubs.push_back(address);
+    }
+    if (options.in_a && !r.byte(options.in_a->value, options.in_a->argument, resolved.in_a)) return false;
+    if (options.in_b && !r.byte(options.in_b->value, options.in_b->argument, resolved.in_b)) return false;
+    if (options.test_byte && !r.byte(options.test_byte->value, options.test_byte->argument, resolved.test_byte))
+        return false;
+    if (options.xin) {
+        std::uint32_t level = 0;
+        if (!r.value(options.xin->value, 1, options.xin->argument, level)) return false;
+        resolved.xin = level != 0;
+    }
+    for (const DumpRequest& dump : options.dumps) {
+        if (!r.dump(dump, resolved.dumps)) return false;
+    }
+    for (const Assignment& a : options.expects) {
+        if (!r.assignment(a, resolved.expects)) return false;
+    }
+    for (const ByteRun& run : options.expect_mems) {
+        if (!r.byte_run(run, MEMORY_END, resolved.expect_mems)) return false;
+    }
+    for (const ByteRun& run : options.expect_irams) {
+        if (!r.byte_run(run, cpu::IRAM_VISIBLE, resolved.expect_irams)) return false;
+    }
+    return true;
+}
+
+std::uint16_t register_value(const cpu::Machine& m, Register reg) {
+    switch (reg) {
+    case Register::A: return m.iram[cpu::IRAM_A];
+    case Register::B: return m.iram[cpu::IRAM_B];
+    case Register::I: return m.iram[cpu::IRAM_I];
+    case Register::J: return m.iram[cpu::IRAM_J];
+    case Register::K: return m.iram[cpu::IRAM_K];
+    case Register::L: return m.iram[cpu::IRAM_L];
+    case Register::M: return m.iram[cpu::IRAM_M];
+    case Register::N: return m.iram[cpu::IRAM_N];
+    case Register::X: return m.x();
+    case Register::Y: return m.y();
+    case Register::P: return m.p;
+    case Register::Q: return m.q;
+    case Register::R: return m.r;
+    case Register::DP: return m.dp;
+    case Register::PC: return m.pc;
+    case Register::C: return m.c ? 1 : 0;
+    case Register::Z: return m.z ? 1 : 0;
+    case Register::STEPS:
+    case Register::CYCLES: break;
+    }
+    return 0;
+}
+
+void set_register(cpu::Machine& m, Register reg, std::uint16_t value) {
+    const auto low = static_cast<std::uint8_t>(value);
+    const auto high = static_cast<std::uint8_t>(value >> 8);
+    switch (reg) {
+    case Register::A: m.iram[cpu::IRAM_A] = low; break;
+    case Register::B: m.iram[cpu::IRAM_B] = low; break;
+    case Register::I: m.iram[cpu::IRAM_I] = low; break;
+    case Register::J: m.iram[cpu::IRAM_J] = low; break;
+    case Register::K: m.iram[cpu::IRAM_K] = low; break;
+    case Register::L: m.iram[cpu::IRAM_L] = low; break;
+    case Register::M: m.iram[cpu::IRAM_M] = low; break;
+    case Register::N: m.iram[cpu::IRAM_N] = low; break;
+    case Register::X:
+        m.iram[cpu::IRAM_XL] = low;
+        m.iram[cpu::IRAM_XH] = high;
+        break;
+    case Register::Y:
+        m.iram[cpu::IRAM_YL] = low;
+        m.iram[cpu::IRAM_YH] = high;
+        break;
+    case Register::P: m.p = low & 0x7F; break;
+    case Register::Q: m.q = low & 0x7F; break;
+    case Register::R: m.r = low & 0x7F; break;
+    case Register::DP: m.dp = value; break;
+    case Register::PC: m.pc = value; break;
+    case Register::C: m.c = value != 0; break;
+    case Register::Z: m.z = value != 0; break;
+    case Register::STEPS:
+    case Register::CYCLES: break;
+    }
+}
+
+std::uint8_t prepare_machine(cpu::Machine& m, const ResolvedOptions& resolved, std::uint16_t entry) {
+    for (const BytesAt& poke : resolved.pokes) {
+        for (std::size_t i = 0; i < poke.source->bytes.size(); ++i) m.memory[poke.address + i] = poke.source->bytes[i];
+    }
+    for (const BytesAt& iram : resolved.irams) {
+        for (std::size_t i = 0; i < iram.source->bytes.size(); ++i) m.iram[iram.address + i] = iram.source->bytes[i];
+    }
+    m.r = INITIAL_R;
+    m.pc = entry;
+    for (const RegisterValue& set : resolved.sets) set_register(m, set.reg, static_cast<std::uint16_t>(set.value));
+    // The return address 0000, pushed as CALL pushes it: high byte, then low.
+    m.r = static_cast<std::uint8_t>((m.r - 1) & 0x7F);
+    m.iram[m.r] = 0x00;
+    m.r = static_cast<std::uint8_t>((m.r - 1) & 0x7F);
+    m.iram[m.r] = 0x00;
+    m.in_a = resolved.in_a;
+    m.in_b = resolved.in_b;
+    m.test_byte = resolved.test_byte;
+    m.xin = resolved.xin;
+    return m.r;
+}
+
+}  // namespace kestrive::sim

@@ -1,0 +1,72 @@
+// From options to numbers, and from numbers to the machine's state before a
+// run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cpu/machine.h"
+#include "options.h"
+#include "symbols/symbol_table.h"
+
+namespace kestrive::sim {
+
+struct RegisterValue {
+    Register reg = Register::A;
+    std::uint64_t value = 0;
+    const Assignment* source = nullptr;
+};
+
+struct BytesAt {
+    std::uint16_t address = 0;
+    const ByteRun* source = nullptr;
+};
+
+struct DumpRange {
+    std::uint16_t address = 0;
+    std::uint32_t length = 0;
+};
+
+// Every value of the options as a number.
+struct ResolvedOptions {
+    std::uint16_t load = 0;
+    std::vector<RegisterValue> sets;
+    std::vector<BytesAt> pokes;
+    std::vector<BytesAt> irams;
+    std::vector<std::uint16_t> stubs;
+    std::uint8_t in_a = 0;
+    std::uint8_t in_b = 0;
+    std::uint8_t test_byte = 0;
+    bool xin = false;
+    std::vector<DumpRange> dumps;
+    std::vector<RegisterValue> expects;
+    std::vector<BytesAt> expect_mems;
+    std::vector<BytesAt> expect_irams;
+};
+
+// Where names come from: the map of an assembled source, or none (an
+// object file, or before the program is loaded).
+struct NameSource {
+    const std::vector<SymbolEntry>* map = nullptr;
+    // False before loading: a text that is no constant is then taken as a
+    // name to look up later, and only constants are checked.
+    bool final = true;
+};
+
+// Turns every VALUE of the options into a number and checks its range.
+// Returns false with a one-line message naming the argument in error.
+bool resolve_options(const Options& options, const NameSource& names, ResolvedOptions& resolved, std::string& error);
+
+// The register's value in the machine (the counters are not registers).
+std::uint16_t register_value(const cpu::Machine& machine, Register reg);
+void set_register(cpu::Machine& machine, Register reg, std::uint16_t value);
+
+// The set-up before a run, in this order: the program's bytes are already
+// in memory; --poke bytes, --iram bytes; R = 5C and PC = entry; --set and
+// --entry in the order given; then the return address 0000 is pushed as
+// CALL pushes it. Returns R after that push, the value at which an RTN
+// ends the run.
+std::uint8_t prepare_machine(cpu::Machine& machine, const ResolvedOptions& resolved, std::uint16_t entry);
+
+}  // namespace kestrive::sim

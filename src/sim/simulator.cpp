@@ -1,0 +1,290 @@
+#include "simulator.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <utility>
+
+#include "cpu/machine.h"
+#include "disasm/decode.h"
+#include "options.h"
+#include "output/object_reader.h"
+#include "report.h"
+#include "run/assemble.h"
+#include "setup.h"
+
+namespace kestrive::sim {
+
+namespace {
+
+constexpr std::string_view PROGRAM_NAME = "kestrive-sim: ";
+// Trace text is handed to the stream in pieces of about this size.
+constexpr std::size_t TRACE_FLUSH_SIZE = 1 << 16;
+
+// The program's bytes, where the run starts, and its map when it was
+// assembled from source.
+struct LoadedProgram {
+    std::vector<ObjectSegment> segments;
+    std::uint16_t entry = 0;
+    std::optional<std::vector<SymbolEntry>> map;
+};
+
+enum class LoadResult : std::uint8_t { LOADED, BAD_INPUT, ASSEMBLY_FAILED };
+
+std::optional<std::string> read_whole_file(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(text).str();
+}
+
+bool readable_file(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    return std::ifstream(path, std::ios::binary).is_open();
+}
+
+LoadResult load_program(const Options& options, const ResolvedOptions& resolved, std::ostream& err,
+                        LoadedProgram& program, std::string& error) {
+    const std::optional<ObjectFormat> format = object_format_of_path(options.program);
+    if (format != ObjectFormat::BIN && options.load) {
+        error = options.load->argument + ": only a .bin program takes a load address";
+        return LoadResult::BAD_INPUT;
+    }
+    if (format == ObjectFormat::BIN && !options.load) {
+        error = options.program + ": a .bin program needs --load ADDR";
+        return LoadResult::BAD_INPUT;
+    }
+    if (!format) {
+        if (!readable_file(options.program)) {
+            error = "cannot read " + options.program;
+            return LoadResult::BAD_INPUT;
+        }
+        AssembledProgram assembled;
+        if (assemble_source(options.program, err, assembled) != 0) return LoadResult::ASSEMBLY_FAILED;
+        if (!assembled.image.empty()) program.segments.push_back({assembled.load_address, std::move(assembled.image)});
+        program.entry = assembled.exec_address;
+        program.map = std::move(assembled.map);
+        return LoadResult::LOADED;
+    }
+
+    const std::optional<std::string> contents = read_whole_file(options.program);
+    if (!contents) {
+        error = "cannot read " + options.program;
+        return LoadResult::BAD_INPUT;
+    }
+    if (*format == ObjectFormat::BIN && resolved.load + contents->size() > cpu::MEMORY_SIZE) {
+        error = options.program + ": " + std::to_string(contents->size()) + " bytes from the load address run past FFFF";
+        return LoadResult::BAD_INPUT;
+    }
+    ObjectReadResult read = read_object(*format, *contents, resolved.load);
+    if (!read.ok()) {
+        error = describe_read_error(options.program, *read.error);
+        return LoadResult::BAD_INPUT;
+    }
+    program.segments = std::move(read.segments);
+    // Segments come in ascending order: the first holds the lowest address.
+    program.entry = program.segments.empty() ? (*format == ObjectFormat::BIN ? resolved.load : 0)
+                                             : program.segments.front().address;
+    return LoadResult::LOADED;
+}
+
+// Writes one line per executed instruction. The bytes of each instruction
+// are taken before it runs (at the end of the previous line), so an
+// instruction that overwrites itself is shown as it was.
+class TraceWriter final : public cpu::TraceSink {
+public:
+    TraceWriter(std::string& text, std::ostream& out, const std::vector<bool>& stubs, const cpu::Machine& machine)
+        : text_(text), out_(out), stubs_(stubs) {
+        remember_next(machine);
+    }
+
+    void executed(const cpu::Machine& machine, std::uint16_t pc0, std::uint32_t cycles) override {
+        if (!stubs_.empty() && stubs_[pc0]) {
+            append_trace_line(text_, pc0, {}, "RTN ; stub", machine, cycles);
+        } else {
+            if (pc0 != next_pc_) fetch(machine, pc0);
+            const std::span<const std::uint8_t> bytes(next_bytes_.data(), next_length_);
+            append_trace_line(text_, pc0, bytes, decode_instruction(bytes, pc0).text, machine, cycles);
+        }
+        remember_next(machine);
+        if (text_.size() >= TRACE_FLUSH_SIZE) flush();
+    }
+
+    void flush() {
+        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        text_.clear();
+    }
+
+private:
+    void fetch(const cpu::Machine& machine, std::uint16_t address) {
+        next_pc_ = address;
+        next_length_ = std::min<std::uint8_t>(cpu::runtime_length(machine, address), next_bytes_.size());
+        for (std::uint8_t i = 0; i < next_length_; ++i)
+            next_bytes_[i] = machine.memory[static_cast<std::uint16_t>(address + i)];
+    }
+    void remember_next(const cpu::Machine& machine) { fetch(machine, machine.pc); }
+
+    std::string& text_;
+    std::ostream& out_;
+    const std::vector<bool>& stubs_;
+    std::uint16_t next_pc_ = 0;
+    std::array<std::uint8_t, 4> next_bytes_{};
+    std::uint8_t next_length_ = 0;
+};
+
+void append_register(std::string& out, Register reg, std::uint64_t value) {
+    switch (reg) {
+    case Register::X:
+    case Register::Y:
+    case Register::DP:
+    case Register::PC: append_hex4(out, static_cast<std::uint16_t>(value)); break;
+    case Register::C:
+    case Register::Z: out += value != 0 ? '1' : '0'; break;
+    case Register::STEPS:
+    case Register::CYCLES: out += std::to_string(value); break;
+    default: append_hex2(out, static_cast<std::uint8_t>(value)); break;
+    }
+}
+
+void append_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes) append_hex2(out, b);
+}
+
+// One line per failing check, in the order the checks were given.
+std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m, const cpu::RunResult& result) {
+    std::vector<std::pair<std::size_t, std::string>> failures;
+    for (const RegisterValue& expect : resolved.expects) {
+        std::uint64_t actual = 0;
+        if (expect.reg == Register::STEPS) actual = result.steps;
+        else if (expect.reg == Register::CYCLES) actual = result.cycles;
+        else actual = register_value(m, expect.reg);
+        if (actual == expect.value) continue;
+        std::string line = "expected ";
+        line += register_name(expect.reg);
+        line += '=';
+        append_register(line, expect.reg, expect.value);
+        line += " got ";
+        append_register(line, expect.reg, actual);
+        failures.emplace_back(expect.source->order, std::move(line));
+    }
+    for (const BytesAt& expect : resolved.expect_mems) {
+        const std::vector<std::uint8_t>& wanted = expect.source->bytes;
+        const std::span<const std::uint8_t> actual(m.memory.data() + expect.address, wanted.size());
+        if (std::equal(wanted.begin(), wanted.end(), actual.begin())) continue;
+        std::string line = "expected mem ";
+        append_hex4(line, expect.address);
+        line += '=';
+        append_bytes(line, wanted);
+        line += " got ";
+        append_bytes(line, actual);
+        failures.emplace_back(expect.source->order, std::move(line));
+    }
+    for (const BytesAt& expect : resolved.expect_irams) {
+        const std::vector<std::uint8_t>& wanted = expect.source->bytes;
+        const std::span<const std::uint8_t> actual(m.iram.data() + expect.address, wanted.size());
+        if (std::equal(wanted.begin(), wanted.end(), actual.begin())) continue;
+        std::string line = "expected iram ";
+        append_hex2(line, static_cast<std::uint8_t>(expect.address));
+        line += '=';
+        append_bytes(line, wanted);
+        line += " got ";
+        append_bytes(line, actual);
+        failures.emplace_back(expect.source->order, std::move(line));
+    }
+    std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string out;
+    for (const auto& failure : failures) {
+        out += failure.second;
+        out += '\n';
+    }
+    return out;
+}
+
+// The message in one line: control characters that an argument may carry
+// are written as \xNN.
+int refuse(std::ostream& err, const std::string& message) {
+    std::string line(PROGRAM_NAME);
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            line += "\\x";
+            append_hex2(line, byte);
+        } else {
+            line += c;
+        }
+    }
+    err << line << '\n';
+    return 1;
+}
+
+}  // namespace
+
+int simulator_main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    std::string error;
+    std::vector<Argument> expanded;
+    Options options;
+    if (!expand_arguments(arguments, expanded, error) || !parse_options(expanded, options, error))
+        return refuse(err, error);
+
+    // Constants are checked before anything is read or assembled; names
+    // once the program's map is known.
+    ResolvedOptions resolved;
+    if (!resolve_options(options, NameSource{nullptr, false}, resolved, error)) return refuse(err, error);
+
+    LoadedProgram program;
+    switch (load_program(options, resolved, err, program, error)) {
+    case LoadResult::LOADED: break;
+    case LoadResult::BAD_INPUT: return refuse(err, error);
+    case LoadResult::ASSEMBLY_FAILED: return 1;
+    }
+    resolved = ResolvedOptions{};
+    const NameSource names{program.map ? &*program.map : nullptr, true};
+    if (!resolve_options(options, names, resolved, error)) return refuse(err, error);
+
+    cpu::Machine machine;
+    for (const ObjectSegment& segment : program.segments) {
+        for (std::size_t i = 0; i < segment.bytes.size(); ++i)
+            machine.memory[static_cast<std::uint16_t>(segment.address + i)] = segment.bytes[i];
+    }
+    cpu::RunLimits limits;
+    limits.max_steps = options.max_steps;
+    limits.max_cycles = options.max_cycles;
+    limits.flat = options.flat;
+    limits.return_r = prepare_machine(machine, resolved, program.entry);
+    if (!resolved.stubs.empty()) {
+        limits.stubs.assign(cpu::MEMORY_SIZE, false);
+        for (std::uint16_t stub : resolved.stubs) limits.stubs[stub] = true;
+    }
+
+    std::string text;
+    cpu::RunResult result;
+    if (options.trace) {
+        TraceWriter trace(text, out, limits.stubs, machine);
+        result = cpu::run(machine, limits, &trace);
+        trace.flush();
+    } else {
+        result = cpu::run(machine, limits);
+    }
+
+    append_stop_line(text, result.reason, machine.pc, result.steps, result.cycles);
+    if (options.state) append_state_block(text, machine);
+    for (const DumpRange& dump : resolved.dumps) append_dump(text, machine, dump.address, dump.length);
+    const std::string failures = failed_checks(resolved, machine, result);
+    text += failures;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+
+    const bool good_stop = result.reason == cpu::StopReason::RETURNED || result.reason == cpu::StopReason::HALTED ||
+                           result.reason == cpu::StopReason::STEPS;
+    return good_stop && failures.empty() ? 0 : 1;
+}
+
+}  // namespace kestrive::sim

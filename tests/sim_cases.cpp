@@ -1,0 +1,160 @@
+// End-to-end runs of kestrive-sim.
+//
+// Cases: each directory under tests/sim_cases is one run in a fresh
+// directory.
+//   args     the arguments, one per line
+//   stdout   the expected standard output, byte for byte
+//   stderr   the expected standard error, byte for byte (not checked when
+//            the file is absent)
+//   stderr_contains
+//            fragments, one a line, that standard error must hold; it
+//            must then be exactly one line
+//   status   the expected exit status (0 when absent)
+//   anything else is an input, copied into the run directory first
+//
+// Examples: every examples/*.sim is run as `kestrive-sim @NAME.sim` in a
+// copy of examples/; it must end with status 0 and no failed check.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+#include "support/run_program.h"
+
+namespace fs = std::filesystem;
+using namespace kestrive::testing;
+
+namespace {
+
+struct SimRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+SimRun run_sim(const fs::path& dir, const std::vector<std::string>& args) {
+    const fs::path out_path = dir.parent_path() / (dir.filename().string() + ".out");
+    const fs::path err_path = dir.parent_path() / (dir.filename().string() + ".err");
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0) _exit(126);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        dup2(in, STDIN_FILENO);
+        std::string program = KESTRIVE_SIM_BINARY;
+        std::vector<std::string> copies = args;
+        std::vector<char*> argv;
+        argv.push_back(program.data());
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    SimRun result;
+    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
+    fs::remove(out_path);
+    fs::remove(err_path);
+    return result;
+}
+
+std::vector<std::string> read_lines(const fs::path& file) {
+    const std::string text = read_file(file);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> names_in(const fs::path& dir, bool directories, std::string_view extension) {
+    std::vector<std::string> names;
+    if (!fs::is_directory(dir)) return names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.is_directory() != directories) continue;
+        if (!extension.empty() && entry.path().extension() != extension) continue;
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> case_names() {
+    if (const char* only = std::getenv("KESTRIVE_SIM_CASE"); only != nullptr && *only != '\0') return {only};
+    return names_in(KESTRIVE_SIM_CASES_DIR, true, "");
+}
+
+std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+const std::set<std::string> META_FILES = {"args", "stdout", "stderr", "stderr_contains", "status"};
+
+class SimCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SimCase, Run) {
+    const fs::path case_dir = fs::path(KESTRIVE_SIM_CASES_DIR) / GetParam();
+    ASSERT_TRUE(fs::is_directory(case_dir)) << "no case directory " << case_dir;
+    TempDir run_dir;
+    for (const auto& entry : fs::directory_iterator(case_dir)) {
+        if (META_FILES.count(entry.path().filename().string())) continue;
+        fs::copy(entry.path(), run_dir.path() / entry.path().filename(), fs::copy_options::recursive);
+    }
+    const SimRun run = run_sim(run_dir.path(), read_lines(case_dir / "args"));
+
+    const std::string expected_out = read_file(case_dir / "stdout");
+    EXPECT_EQ(expected_out, run.out) << "standard output: " << describe_difference(expected_out, run.out);
+    if (fs::exists(case_dir / "stderr")) {
+        const std::string expected_err = read_file(case_dir / "stderr");
+        EXPECT_EQ(expected_err, run.err) << "standard error: " << describe_difference(expected_err, run.err);
+    }
+    if (fs::exists(case_dir / "stderr_contains")) {
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
+        for (const std::string& fragment : read_lines(case_dir / "stderr_contains"))
+            EXPECT_NE(run.err.find(fragment), std::string::npos) << fragment << " not in: " << run.err;
+    }
+    int expected_status = 0;
+    if (fs::exists(case_dir / "status")) expected_status = std::stoi(read_file(case_dir / "status"));
+    EXPECT_EQ(expected_status, run.status) << "exit status; standard error: " << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SimCase, ::testing::ValuesIn(case_names()), test_name);
+
+class SimExample : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SimExample, ChecksHold) {
+    TempDir run_dir;
+    fs::copy(KESTRIVE_EXAMPLES_DIR, run_dir.path() / "examples", fs::copy_options::recursive);
+    const SimRun run = run_sim(run_dir.path() / "examples", {"@" + GetParam()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("expected "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.rfind("stop=", 0), 0u) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, SimExample, ::testing::ValuesIn(names_in(KESTRIVE_EXAMPLES_DIR, false, ".sim")),
+                         test_name);
+
+}  // namespace

@@ -1,0 +1,2 @@
+        ORG     $4000
+HERE:   JRM     HERE

@@ -1,0 +1,4 @@
+        ORG     $4000
+        LIA     1
+        HALT
+        LIA     2

@@ -1,0 +1,319 @@
+// The command line of kestrive-sim: argument files, option parsing, VALUE
+// forms with map names and their ranges, and the machine's set-up before a
+// run.
+#include <gtest/gtest.h>
+
+#include "sim/options.h"
+#include "sim/setup.h"
+#include "support/run_program.h"
+
+namespace {
+
+using namespace kestrive::sim;
+using kestrive::SymbolEntry;
+using kestrive::cpu::Machine;
+using kestrive::testing::TempDir;
+using kestrive::testing::write_file;
+
+// "@PATH", built by appending (g++ 12 at -O3 warns falsely on "@" + text).
+std::string at_file(const std::filesystem::path& path) {
+    std::string argument = "@";
+    argument += path.string();
+    return argument;
+}
+
+std::vector<Argument> plain(const std::vector<std::string>& texts) {
+    std::vector<Argument> out;
+    for (const std::string& t : texts) out.push_back({t, ""});
+    return out;
+}
+
+// Parses and resolves against the map; the error text when anything fails.
+std::string resolve(const std::vector<std::string>& args, ResolvedOptions& resolved, Options& options,
+                    const std::vector<SymbolEntry>* map = nullptr) {
+    std::string error;
+    if (!parse_options(plain(args), options, error)) return "parse: " + error;
+    if (!resolve_options(options, NameSource{map, true}, resolved, error)) return "resolve: " + error;
+    return "";
+}
+
+TEST(SimOptions, ParsesEveryOption) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse_options(plain({"--load", "$4000", "--entry", "MAIN", "--flat", "--stub", "$1234", "--set", "A=5",
+                                     "--iram", "10=0102", "--poke", "$8000=FF", "--in-a", "1", "--in-b", "2",
+                                     "--test-byte", "8", "--xin", "1", "--steps", "100", "--cycles", "2000", "--trace",
+                                     "--state", "--dump", "BUF:16", "--expect", "b=3", "--expect-mem", "$8000=FF",
+                                     "--expect-iram", "10=01", "prog.asm"}),
+                              o, error))
+        << error;
+    EXPECT_EQ(o.program, "prog.asm");
+    ASSERT_TRUE(o.load);
+    EXPECT_EQ(o.load->value, "$4000");
+    ASSERT_EQ(o.sets.size(), 2u);
+    EXPECT_EQ(o.sets[0].reg, Register::PC);  // --entry is an assignment to PC, kept in order
+    EXPECT_EQ(o.sets[0].value, "MAIN");
+    EXPECT_EQ(o.sets[1].reg, Register::A);
+    EXPECT_TRUE(o.flat);
+    EXPECT_TRUE(o.trace);
+    EXPECT_TRUE(o.state);
+    ASSERT_EQ(o.stubs.size(), 1u);
+    ASSERT_EQ(o.irams.size(), 1u);
+    EXPECT_EQ(o.irams[0].bytes, (std::vector<std::uint8_t>{0x01, 0x02}));
+    ASSERT_EQ(o.pokes.size(), 1u);
+    EXPECT_EQ(o.max_steps, 100u);
+    EXPECT_EQ(o.max_cycles, 2000u);
+    ASSERT_EQ(o.dumps.size(), 1u);
+    EXPECT_EQ(o.dumps[0].address, "BUF");
+    EXPECT_EQ(o.dumps[0].length, "16");
+    ASSERT_EQ(o.expects.size(), 1u);
+    EXPECT_EQ(o.expects[0].reg, Register::B);  // register names in any letter case
+    ASSERT_EQ(o.expect_mems.size(), 1u);
+    ASSERT_EQ(o.expect_irams.size(), 1u);
+}
+
+TEST(SimOptions, DefaultsWithoutOptions) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse_options(plain({"p.hex"}), o, error));
+    EXPECT_EQ(o.max_cycles, 100'000'000u);
+    EXPECT_EQ(o.max_steps, UINT64_MAX);
+    EXPECT_FALSE(o.flat);
+    EXPECT_FALSE(o.trace);
+}
+
+TEST(SimOptions, RefusesMalformedCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string fragment;  // the message names what is wrong
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus", "p.asm"}, "--bogus"},
+        {{"p.asm"}, ""},
+        {{}, "no program"},
+        {{"a.asm", "b.asm"}, "b.asm"},
+        {{"p.asm", "--set"}, "--set needs a value"},
+        {{"--set", "W=1", "p.asm"}, "unknown register W"},
+        {{"--set", "A", "p.asm"}, "NAME=VALUE"},
+        {{"--set", "A=", "p.asm"}, "NAME=VALUE"},
+        {{"--set", "steps=1", "p.asm"}, "--expect"},
+        {{"--iram", "10=123", "p.asm"}, "hex"},
+        {{"--poke", "$8000=GG", "p.asm"}, "hex"},
+        {{"--poke", "$8000", "p.asm"}, "ADDRESS=HEX"},
+        {{"--expect-mem", "=01", "p.asm"}, "ADDRESS=HEX"},
+        {{"--dump", "$8000", "p.asm"}, "ADDRESS:LENGTH"},
+        {{"--steps", "-1", "p.asm"}, "decimal"},
+        {{"--cycles", "$10", "p.asm"}, "decimal"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string error;
+        const bool ok = parse_options(plain(c.args), o, error);
+        if (c.fragment.empty()) {
+            EXPECT_TRUE(ok) << error;
+            continue;
+        }
+        EXPECT_FALSE(ok) << c.args.front();
+        EXPECT_NE(error.find(c.fragment), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    }
+}
+
+TEST(SimOptions, CountsOfAnySizeSaturate) {
+    EXPECT_EQ(parse_count("0"), 0u);
+    EXPECT_EQ(parse_count("18446744073709551615"), UINT64_MAX);
+    EXPECT_EQ(parse_count("99999999999999999999999"), UINT64_MAX);
+    EXPECT_FALSE(parse_count(""));
+    EXPECT_FALSE(parse_count("1e3"));
+    EXPECT_EQ(parse_hex_bytes("00aAfF"), (std::vector<std::uint8_t>{0x00, 0xAA, 0xFF}));
+    EXPECT_FALSE(parse_hex_bytes(""));
+    EXPECT_FALSE(parse_hex_bytes("0"));
+}
+
+TEST(SimOptions, ValueFormsAndMapNames) {
+    const std::vector<SymbolEntry> map = {{0x4010, "BUF"}, {0x4000, "MAIN"}, {0x0012, "small"}};
+    // Each form gives 4000 for --entry: the assembler's constants and a name.
+    for (const char* text : {"$4000", "&H4000", "0x4000", "16384", "MAIN", "&B100000000000000"}) {
+        Options o;
+        ResolvedOptions r;
+        ASSERT_EQ(resolve({"--entry", text, "p.asm"}, r, o, &map), "") << text;
+        ASSERT_EQ(r.sets.size(), 1u);
+        EXPECT_EQ(r.sets[0].value, 0x4000u) << text;
+    }
+    // A bare number is decimal.
+    Options o;
+    ResolvedOptions r;
+    ASSERT_EQ(resolve({"--load", "4000", "--dump", "BUF:$20", "--poke", "BUF=0102", "--set", "A=small",
+                       "--expect-mem", "BUF=01", "p.bin"},
+                      r, o, &map),
+              "");
+    EXPECT_EQ(r.load, 4000u);
+    ASSERT_EQ(r.dumps.size(), 1u);
+    EXPECT_EQ(r.dumps[0].address, 0x4010u);
+    EXPECT_EQ(r.dumps[0].length, 0x20u);
+    ASSERT_EQ(r.pokes.size(), 1u);
+    EXPECT_EQ(r.pokes[0].address, 0x4010u);
+    EXPECT_EQ(r.sets[0].value, 0x12u);
+    EXPECT_EQ(r.expect_mems[0].address, 0x4010u);
+}
+
+TEST(SimOptions, RefusesValuesOutOfRange) {
+    const std::vector<SymbolEntry> map = {{0x4000, "MAIN"}};
+    struct Case {
+        std::vector<std::string> args;
+        std::string fragment;
+    };
+    const std::vector<Case> cases = {
+        {{"--set", "A=256"}, "--set A=256"},
+        {{"--set", "A=$FF"}, ""},
+        {{"--set", "P=$80"}, "7F"},
+        {{"--set", "Q=$7F"}, ""},
+        {{"--set", "R=128"}, "7F"},
+        {{"--set", "C=2"}, "--set C=2"},
+        {{"--set", "Z=1"}, ""},
+        {{"--set", "X=$10000"}, "out of range"},
+        {{"--set", "DP=$FFFF"}, ""},
+        {{"--set", "I=MAIN"}, "above FF"},
+        {{"--entry", "NOWHERE"}, "NOWHERE"},
+        {{"--entry", "main"}, "main"},  // names keep their letter case
+        {{"--iram", "$60=00"}, "--iram"},
+        {{"--iram", "$5F=00"}, ""},
+        {{"--iram", "$5F=0000"}, "past 5F"},
+        {{"--poke", "$FFFF=00"}, ""},
+        {{"--poke", "$FFFF=0000"}, "past FFFF"},
+        {{"--expect-mem", "$FFFE=000000"}, "past FFFF"},
+        {{"--expect-iram", "$5E=000000"}, "past 5F"},
+        {{"--in-a", "$100"}, "--in-a"},
+        {{"--test-byte", "$FF"}, ""},
+        {{"--xin", "2"}, "--xin"},
+        {{"--xin", "1"}, ""},
+        {{"--dump", "$8000:0"}, "1 to 65536"},
+        {{"--dump", "$8000:65536"}, ""},
+        {{"--dump", "$8000:65537"}, "1 to 65536"},
+        {{"--stub", "$10000"}, "--stub"},
+        {{"--expect", "steps=12x"}, "decimal"},
+        {{"--expect", "cycles=99999999999"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("p.asm");
+        Options o;
+        ResolvedOptions r;
+        const std::string error = resolve(args, r, o, &map);
+        if (c.fragment.empty()) {
+            EXPECT_EQ(error, "") << c.args[0] << " " << c.args[1];
+        } else {
+            EXPECT_NE(error.find(c.fragment), std::string::npos) << c.args[1] << ": " << error;
+        }
+    }
+}
+
+TEST(SimOptions, NamesWithoutAMap) {
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse_options(plain({"--entry", "MAIN", "p.hex"}), o, error));
+    // Before loading, a name passes: it is looked up once the map is known.
+    ResolvedOptions early;
+    EXPECT_TRUE(resolve_options(o, NameSource{nullptr, false}, early, error)) << error;
+    // An object file has no map.
+    ResolvedOptions late;
+    EXPECT_FALSE(resolve_options(o, NameSource{nullptr, true}, late, error));
+    EXPECT_NE(error.find("MAIN"), std::string::npos);
+    // Constants are checked early already.
+    Options bad;
+    ASSERT_TRUE(parse_options(plain({"--set", "A=$100", "p.hex"}), bad, error));
+    EXPECT_FALSE(resolve_options(bad, NameSource{nullptr, false}, early, error));
+}
+
+TEST(SimArgumentFiles, ExpandLinesSkippingCommentsAndBlanks) {
+    TempDir dir;
+    write_file(dir.path() / "run.sim",
+               "# a routine's test\n"
+               "\n"
+               "--set A=5\n"
+               "  --poke   $8000=0102  \r\n"
+               "--trace\n"
+               "@more.sim\n"
+               "prog.asm\n");
+    write_file(dir.path() / "more.sim", "--expect\nA=6\n");
+    std::vector<Argument> expanded;
+    std::string error;
+    ASSERT_TRUE(expand_arguments({"--state", at_file(dir.path() / "run.sim")}, expanded, error)) << error;
+    std::vector<std::string> texts;
+    for (const Argument& a : expanded) texts.push_back(a.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"--state", "--set", "A=5", "--poke", "$8000=0102", "--trace",
+                                               "--expect", "A=6", "prog.asm"}));
+
+    // The program named in an argument file is found beside that file.
+    Options o;
+    ASSERT_TRUE(parse_options(expanded, o, error)) << error;
+    EXPECT_EQ(o.program, dir.path().string() + "/prog.asm");
+}
+
+TEST(SimArgumentFiles, RefusesUnreadableAndEndlessFiles) {
+    TempDir dir;
+    std::vector<Argument> expanded;
+    std::string error;
+    EXPECT_FALSE(expand_arguments({at_file(dir.path() / "none.sim")}, expanded, error));
+    EXPECT_NE(error.find("none.sim"), std::string::npos) << error;
+
+    EXPECT_FALSE(expand_arguments({at_file(dir.path())}, expanded, error)) << "a directory is no argument file";
+
+    write_file(dir.path() / "self.sim", "@self.sim\n");
+    EXPECT_FALSE(expand_arguments({at_file(dir.path() / "self.sim")}, expanded, error));
+    EXPECT_NE(error.find("nested"), std::string::npos) << error;
+}
+
+TEST(SimSetup, AppliesOptionsInTheOrderGiven) {
+    Options o;
+    ResolvedOptions r;
+    // --entry then --set PC: the later wins. --iram comes before --set, so
+    // --set A overrides the byte --iram put at 02.
+    ASSERT_EQ(resolve({"--iram", "02=1122", "--poke", "$8000=AB", "--entry", "$4000", "--set", "PC=$4100", "--set",
+                       "A=7", "--set", "X=$1234", "--set", "P=$7F", "--set", "C=1", "p.asm"},
+                      r, o),
+              "");
+    Machine m;
+    m.memory[0x8000] = 0x55;  // the image, overwritten by --poke
+    const std::uint8_t return_r = prepare_machine(m, r, 0x4000);
+    EXPECT_EQ(m.pc, 0x4100);
+    EXPECT_EQ(m.iram[0x02], 7);
+    EXPECT_EQ(m.iram[0x03], 0x22);
+    EXPECT_EQ(m.iram[0x04], 0x34);  // X low byte first
+    EXPECT_EQ(m.iram[0x05], 0x12);
+    EXPECT_EQ(m.p, 0x7F);
+    EXPECT_TRUE(m.c);
+    EXPECT_EQ(m.memory[0x8000], 0xAB);
+    // R starts at 5C; the return address 0000 is pushed below it.
+    EXPECT_EQ(return_r, 0x5A);
+    EXPECT_EQ(m.r, 0x5A);
+    EXPECT_EQ(m.iram[0x5A], 0);
+    EXPECT_EQ(m.iram[0x5B], 0);
+}
+
+TEST(SimSetup, ReturnAddressPushOverwritesLowCells) {
+    Options o;
+    ResolvedOptions r;
+    ASSERT_EQ(resolve({"--set", "I=$11", "--set", "J=$22", "--set", "R=02", "--in-a", "$A5", "--xin", "1", "p.asm"},
+                      r, o),
+              "");
+    Machine m;
+    EXPECT_EQ(prepare_machine(m, r, 0x4000), 0x00);
+    EXPECT_EQ(m.iram[0x00], 0);
+    EXPECT_EQ(m.iram[0x01], 0);
+    EXPECT_EQ(m.in_a, 0xA5);
+    EXPECT_TRUE(m.xin);
+
+    // R = 0 wraps: the push writes 7F and 7E.
+    ResolvedOptions wrap;
+    Options o2;
+    ASSERT_EQ(resolve({"--set", "R=0", "p.asm"}, wrap, o2), "");
+    Machine w;
+    w.iram[0x7F] = 0xEE;
+    w.iram[0x7E] = 0xEE;
+    EXPECT_EQ(prepare_machine(w, wrap, 0x4000), 0x7E);
+    EXPECT_EQ(w.iram[0x7F], 0);
+    EXPECT_EQ(w.iram[0x7E], 0);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// Helpers for the CPU model tests: a machine with code at an address, a
+// number of instructions stepped, and a comparison of two whole states.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "cpu/machine.h"
+
+namespace kestrive::testing {
+
+inline constexpr std::uint16_t ORIGIN = 0x4000;
+
+inline void put_memory(cpu::Machine& m, std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes) m.memory[address++] = b;
+}
+
+inline void put_iram(cpu::Machine& m, std::uint8_t address, std::initializer_list<std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes) m.iram[address++ & 0x7F] = b;
+}
+
+// A power-on machine with code at origin and PC there.
+inline cpu::Machine with_code(std::initializer_list<std::uint8_t> code, std::uint16_t origin = ORIGIN) {
+    cpu::Machine m;
+    put_memory(m, origin, code);
+    m.pc = origin;
+    return m;
+}
+
+// Steps count instructions, each of which must run normally; the sum of
+// their cycles.
+inline std::uint32_t execute(cpu::Machine& m, int count = 1) {
+    std::uint32_t cycles = 0;
+    for (int i = 0; i < count; ++i) {
+        const cpu::StepResult r = cpu::step(m);
+        EXPECT_EQ(r.status, cpu::StepStatus::EXECUTED) << "instruction " << i + 1;
+        cycles += r.cycles;
+    }
+    return cycles;
+}
+
+inline std::string hex(unsigned value, int digits = 2) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+// Every field of the state, all 128 internal cells and all 64 KB compared;
+// the failure names each field that differs.
+inline ::testing::AssertionResult same_state(const cpu::Machine& actual, const cpu::Machine& expected) {
+    std::string differences;
+    auto field = [&](const char* name, unsigned got, unsigned want, int digits = 2) {
+        if (got != want) differences += std::string(" ") + name + "=" + hex(got, digits) + " want " + hex(want, digits);
+    };
+    field("PC", actual.pc, expected.pc, 4);
+    field("DP", actual.dp, expected.dp, 4);
+    field("P", actual.p, expected.p);
+    field("Q", actual.q, expected.q);
+    field("R", actual.r, expected.r);
+    field("C", actual.c, expected.c, 1);
+    field("Z", actual.z, expected.z, 1);
+    field("d", actual.d, expected.d);
+    field("outIA", actual.out_ia, expected.out_ia);
+    field("outIB", actual.out_ib, expected.out_ib);
+    field("outF0", actual.out_f0, expected.out_f0);
+    field("outC", actual.out_c, expected.out_c);
+    for (std::size_t i = 0; i < actual.iram.size(); ++i) {
+        field(("(" + hex(static_cast<unsigned>(i)) + ")").c_str(), actual.iram[i], expected.iram[i]);
+    }
+    if (actual.memory.size() != expected.memory.size()) {
+        differences += " memory size " + std::to_string(actual.memory.size());
+    } else {
+        int shown = 0;
+        for (std::size_t i = 0; i < actual.memory.size() && shown < 8; ++i) {
+            if (actual.memory[i] != expected.memory[i]) {
+                field(("[" + hex(static_cast<unsigned>(i), 4) + "]").c_str(), actual.memory[i], expected.memory[i]);
+                ++shown;
+            }
+        }
+    }
+    if (differences.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "state differs:" << differences;
+}
+
+}  // namespace kestrive::testing
