@@ -3,6 +3,8 @@
 //
 //   args       the command-line arguments, one per line (the source first)
 //   console    the expected standard output, byte for byte
+//   stderr     the expected standard error, byte for byte (empty when the
+//              file is absent)
 //   status     the expected exit status (0 when the file is absent)
 //   expected/  the files the run must leave, byte for byte
 //   anything else is an input, copied into the run directory first
@@ -25,7 +27,7 @@ using namespace kestrive::testing;
 
 namespace {
 
-const std::set<std::string> META_FILES = {"args", "console", "status", "expected"};
+const std::set<std::string> META_FILES = {"args", "console", "stderr", "status", "expected"};
 
 // All case directories, or only the one named by KESTRIVE_CASE (ctest runs
 // each case as a test of its own that way).
@@ -77,6 +79,10 @@ TEST_P(EndToEnd, Case) {
     std::string expected_console = read_file(case_dir / "console");
     EXPECT_EQ(expected_console, result.console)
         << "console output: " << describe_difference(expected_console, result.console);
+    std::string expected_errors;
+    if (fs::exists(case_dir / "stderr")) expected_errors = read_file(case_dir / "stderr");
+    EXPECT_EQ(expected_errors, result.errors)
+        << "standard error: " << describe_difference(expected_errors, result.errors);
     int expected_status = 0;
     if (fs::exists(case_dir / "status")) expected_status = std::stoi(read_file(case_dir / "status"));
     EXPECT_EQ(expected_status, result.status) << "exit status";

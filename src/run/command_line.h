@@ -9,8 +9,9 @@
 namespace kestrive {
 
 // The whole program: argv[0] is the program's name, argv[1] the source.
-// Console output goes to console. Returns the exit status.
-int kestrive_main(int argc, const char* const* argv, std::ostream& console);
+// Console output goes to console, diagnostics to errors (standard error in
+// the program). Returns the exit status.
+int kestrive_main(int argc, const char* const* argv, std::ostream& console, std::ostream& errors);
 
 // True when no definition collected so far has this name.
 bool set_name_is_unique(const AssemblerState& state, std::string_view name);

@@ -36,6 +36,7 @@ TempDir::~TempDir() {
 
 RunResult run_kestrive(const fs::path& dir, const std::vector<std::string>& args) {
     fs::path out_path = dir.parent_path() / (dir.filename().string() + ".console");
+    fs::path err_path = dir.parent_path() / (dir.filename().string() + ".errors");
     RunResult result;
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -44,6 +45,10 @@ RunResult run_kestrive(const fs::path& dir, const std::vector<std::string>& args
         int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0) _exit(126);
         dup2(fd, STDOUT_FILENO);
+        close(fd);
+        fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) _exit(126);
+        dup2(fd, STDERR_FILENO);
         close(fd);
         std::vector<char*> argv;
         std::string program = KESTRIVE_BINARY;
@@ -59,6 +64,10 @@ RunResult run_kestrive(const fs::path& dir, const std::vector<std::string>& args
     if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
     result.console = read_file(out_path);
     fs::remove(out_path);
+    if (fs::exists(err_path)) {
+        result.errors = read_file(err_path);
+        fs::remove(err_path);
+    }
     return result;
 }
 

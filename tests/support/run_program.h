@@ -11,6 +11,7 @@ namespace kestrive::testing {
 struct RunResult {
     int status = -1;      // exit status, or -1 when the program did not exit normally
     std::string console;  // everything written to standard output
+    std::string errors;   // everything written to standard error
 };
 
 // A fresh empty directory under the system's temporary directory, removed
