@@ -10,10 +10,11 @@ namespace kestrive {
 
 namespace {
 
-// A mnemonic of the instruction table with its last letter replaced, when
-// that names an instruction ("JRNZP" -> "JRNZM"); else empty.
+// The relative jump of the other direction: the mnemonic with its last
+// letter P turned into M or M into P ("JRNZP" -> "JRNZM"), when that names
+// an instruction; else empty.
 std::string twin(std::string_view mnemonic, char last) {
-    if (mnemonic.empty()) return {};
+    if (mnemonic.empty() || mnemonic.back() != (last == 'M' ? 'P' : 'M')) return {};
     std::string name(mnemonic.substr(0, mnemonic.size() - 1));
     name += last;
     return find_opcode(name) ? name : std::string{};
