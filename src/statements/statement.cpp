@@ -177,8 +177,11 @@ Status instruction(AssemblerState& state, std::string_view upper_mnemonic) {
     const LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
     Diagnostics& d = state.diagnostics;
-    const std::string unknown = quoted(f.mnemonic()) + " is no instruction, directive or pseudo-instruction";
-    if (f.mnemonic().size() > MAX_MNEMONIC_LENGTH) return d.raise(ERR_OPERATION_TYPE_MISMATCH, unknown);
+    auto unknown = [&] {
+        return d.raise(ERR_OPERATION_TYPE_MISMATCH,
+                       quoted(f.mnemonic()) + " is no instruction, directive or pseudo-instruction");
+    };
+    if (f.mnemonic().size() > MAX_MNEMONIC_LENGTH) return unknown();
     if (!state.org_seen) return d.raise(ERR_ORG_NOT_ENTRY, quoted(f.mnemonic()) + " before the first ORG");
 
     Status first_failure = OK;
@@ -207,7 +210,7 @@ Status instruction(AssemblerState& state, std::string_view upper_mnemonic) {
     }
 
     std::optional<std::uint16_t> row = find_opcode(upper_mnemonic);
-    if (!row) return d.raise(ERR_OPERATION_TYPE_MISMATCH, unknown);
+    if (!row) return unknown();
     const OpcodeEntry& entry = OPCODE_TABLE[*row];
     o.opcode_index = *row;
     o.length = entry.length;
