@@ -35,7 +35,8 @@ Status if_directive(AssemblerState& state) {
     std::string undefined;
     Status status = evaluate_operand(state, f.field(1), result, &undefined);
     if (status != OK) return status;
-    if (result.type == EXPR_UNDEFINED) return state.diagnostics.raise(ERR_UNDEFINED_LABEL, undefined_before_use(undefined));
+    if (result.type == EXPR_UNDEFINED)
+        return state.diagnostics.raise(ERR_UNDEFINED_LABEL, undefined_before_use(undefined));
     state.condition_stack[state.condition_depth] = state.skip_state;
     if (state.skip_state == 0 && result.value == 0) state.skip_state = 1;
     if (state.condition_depth < state.open_ifs.size())

@@ -106,7 +106,8 @@ Status assemble_data(AssemblerState& state, PseudoOp code) {
         sink.commit();
     }
     if (!fits_in_address_space(state.location_counter, o.length))
-        return state.diagnostics.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW, past_end_of_memory(state.location_counter, o.length));
+        return state.diagnostics.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW,
+                                       past_end_of_memory(state.location_counter, o.length));
     state.location_counter = static_cast<std::uint16_t>(state.location_counter + o.length);
     return OK;
 }

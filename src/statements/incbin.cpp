@@ -54,9 +54,11 @@ bool is_bitmap_name(std::string_view name) {
 Status read_raw_file(AssemblerState& state, InputFile& file, std::uint16_t& size) {
     long long length = file.size_by_seek();
     Diagnostics& d = state.diagnostics;
-    if (length < 0 || !file.rewind_to_start()) return d.raise(ERR_ILLEGAL_BINARY_FORMAT, "the file's size cannot be measured");
-    if (!fits_at(state.location_counter, static_cast<std::uint64_t>(length)))
-        return d.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW, past_end_of_memory(state.location_counter, static_cast<std::uint64_t>(length)));
+    if (length < 0 || !file.rewind_to_start())
+        return d.raise(ERR_ILLEGAL_BINARY_FORMAT, "the file's size cannot be measured");
+    const auto file_bytes = static_cast<std::uint64_t>(length);
+    if (!fits_at(state.location_counter, file_bytes))
+        return d.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW, past_end_of_memory(state.location_counter, file_bytes));
     const auto bytes = static_cast<std::size_t>(length);
     if (state.pass != 0 && bytes != 0) {
         std::vector<std::uint8_t> data;

@@ -155,7 +155,8 @@ Status ds_statement(AssemblerState& state) {
     if (status != OK) return ERR_ILLEGAL_OPERAND;
     o.length = result.value;
     if (!fits_in_address_space(state.location_counter, result.value))
-        return state.diagnostics.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW, past_end_of_memory(state.location_counter, result.value));
+        return state.diagnostics.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW,
+                                       past_end_of_memory(state.location_counter, result.value));
     state.location_counter = static_cast<std::uint16_t>(state.location_counter + result.value);
     return OK;
 }
