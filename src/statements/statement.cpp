@@ -1,7 +1,6 @@
 #include "statement.h"
 
 #include <array>
-#include <cctype>
 #include <string>
 
 #include "../source/reader.h"
