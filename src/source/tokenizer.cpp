@@ -218,6 +218,25 @@ private:
 public:
     std::size_t written() const { return written_; }
 
+    // Why run() failed with the code, told from where it stopped.
+    std::string problem(Status code) const {
+        switch (code) {
+        case ERR_ILLEGAL_QUOTE_OR_PAREN:
+            if (double_quote_) return "the quote \" is not closed";
+            if (single_quote_) return "the quote ' is not closed";
+            return depth_ != 0 ? "a '(' is not closed" : "a ')' has no '('";
+        case ERR_OPERAND_TOO_LONG:
+            return count_ > MAX_FIELD_CHARS
+                       ? "a field has more than " + std::to_string(MAX_FIELD_CHARS) + " characters"
+                       : "the fields of the line exceed " + std::to_string(FIELD_TEXT_SIZE - 1) + " characters";
+        case ERR_LABEL_TOO_LONG:
+            return "the label has " + std::to_string(count_) + " characters, at most " + std::to_string(MAX_LABEL_CHARS);
+        case ERR_LABEL_TYPE_MISMATCH: return "a second ':' before the mnemonic";
+        case ERR_ILLEGAL_OPERAND: return "a ':' after the mnemonic";
+        default: return {};
+        }
+    }
+
 private:
     LineFields& out_;
     std::size_t written_ = 0;
@@ -232,11 +251,12 @@ private:
 
 }  // namespace
 
-Status tokenize_line(std::string_view line, LineFields& fields) {
+Status tokenize_line(std::string_view line, LineFields& fields, std::string* problem) {
     Tokenizer tokenizer(fields);
     Status status = tokenizer.run(line);
     fields.index_texts(tokenizer.written());
     fields.mnemonic_upper = copy_upper(fields.mnemonic());
+    if (status != OK && problem != nullptr) *problem = tokenizer.problem(status);
     return status;
 }
 

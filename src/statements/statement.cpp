@@ -70,7 +70,10 @@ Status equ_pass1(AssemblerState& state) {
     if (state.set_definition_count != 0) {
         status = bind_set_aliases(state, f.label_text(), result.value);
         if (status == 1) return OK;  // the command line's value stands
-        if (status != OK) return status;
+        if (status == ERR_LABEL_ALREADY_DEFINED)
+            return state.diagnostics.raise(status, "a command-line definition NAME=" + one_line(f.label_text()) +
+                                                       " defines a NAME that is defined already");
+        if (status != OK) return state.diagnostics.raise(status, "no room for the symbol table");
     }
     return define_label(state, f.label_text(), result.value);
 }
@@ -251,18 +254,6 @@ Status statement(AssemblerState& state, const std::string& upper_mnemonic) {
     }
 }
 
-// The detail of a tokenizer failure.
-std::string tokenizer_problem(Status code) {
-    switch (code) {
-    case ERR_OPERAND_TOO_LONG: return "a field is longer than " + std::to_string(MAX_FIELD_CHARS) + " characters";
-    case ERR_LABEL_TOO_LONG: return "the label is longer than " + std::to_string(MAX_LABEL_CHARS) + " characters";
-    case ERR_ILLEGAL_QUOTE_OR_PAREN: return "a quote or a parenthesis is not closed, or a ')' has no '('";
-    case ERR_LABEL_TYPE_MISMATCH: return "a second ':' on the line";
-    case ERR_ILLEGAL_OPERAND: return "a ':' after the mnemonic";
-    default: return {};
-    }
-}
-
 // "blank inside operand removed: '1 2' read as '12'".
 void warn_joined_blank(AssemblerState& state) {
     const std::string& written = state.line_fields.joined_blank;
@@ -317,8 +308,9 @@ Status assemble_line(AssemblerState& state) {
     if (buffer[0] == '\0') return read;
 
     std::string_view line(buffer.data());
-    Status status = tokenize_line(line, f);
-    if (status != OK) return state.diagnostics.raise(status, tokenizer_problem(status));
+    std::string problem;
+    Status status = tokenize_line(line, f, &problem);
+    if (status != OK) return state.diagnostics.raise(status, std::move(problem));
 
     const std::string& upper = f.mnemonic_upper;
     const std::uint16_t conditional = f.has_mnemonic() ? find_conditional(upper) : NOT_FOUND;
