@@ -352,9 +352,91 @@ long trailer_address(std::string_view listing, std::size_t at, std::string_view 
 struct RunOutcome {
     int status = 0;
     std::string console;
+    std::string errors;
     std::optional<std::string> listing;
     std::optional<std::string> object;
 };
+
+// The kinds of line on standard error.
+enum class ErrorLine { ERROR, NOTE, WARNING, OTHER };
+
+// "FILE:LINE: KIND" with LINE all digits, or "kestrive: KIND" for the
+// kinds without a line; `code` receives the "NNN: MESSAGE" part of an error
+// on a source line and `line` its number.
+ErrorLine classify_error_line(const std::string& text, std::string& code, long& line) {
+    code.clear();
+    line = -1;
+    if (starts_with(text, "kestrive: error: ")) return ErrorLine::ERROR;
+    if (starts_with(text, "kestrive: warning: ")) return ErrorLine::WARNING;
+    for (std::size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1)) {
+        std::size_t digits_end = colon + 1;
+        while (digits_end < text.size() && text[digits_end] >= '0' && text[digits_end] <= '9') ++digits_end;
+        if (digits_end == colon + 1 || text.compare(digits_end, 2, ": ") != 0) continue;
+        const std::string kind = text.substr(digits_end + 2);
+        if (starts_with(kind, "warning: ")) return ErrorLine::WARNING;
+        if (starts_with(kind, "note: ")) return ErrorLine::NOTE;
+        if (starts_with(kind, "error ") && kind.size() > 10 && kind.compare(9, 2, ": ") == 0) {
+            code = kind.substr(6);
+            line = std::stol(text.substr(colon + 1, digits_end - colon - 1));
+            return ErrorLine::ERROR;
+        }
+    }
+    return ErrorLine::OTHER;
+}
+
+// Standard error after the run: warnings only after a complete assembly;
+// after a failure exactly one error line, the last line or followed by its
+// note only. An error on a source line names the code, the message and the
+// line number of the console's report.
+void check_errors(const RunOutcome& out, const std::string& last_console_line) {
+    const std::string& err = out.errors;
+    if (!err.empty() && err.back() != '\n') fail("standard error does not end with a line end", err);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < err.size();) {
+        std::size_t end = err.find('\n', start);
+        lines.push_back(err.substr(start, end - start));
+        start = end + 1;
+    }
+    std::size_t errors = 0;
+    std::size_t error_at = 0;
+    std::string code;
+    long line = -1;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string this_code;
+        long this_line = -1;
+        switch (classify_error_line(lines[i], this_code, this_line)) {
+        case ErrorLine::ERROR:
+            ++errors;
+            error_at = i;
+            code = this_code;
+            line = this_line;
+            break;
+        case ErrorLine::NOTE:
+            if (i == 0 || classify_error_line(lines[i - 1], this_code, this_line) != ErrorLine::ERROR)
+                fail("a note that does not follow an error line", err);
+            break;
+        case ErrorLine::WARNING: break;
+        case ErrorLine::OTHER: fail("standard error holds a line of no known form", err);
+        }
+    }
+    if (out.status == 0) {
+        if (errors != 0) fail("an error line after a complete assembly", err);
+        return;
+    }
+    if (errors != 1) fail("a failed run without exactly one error line", err);
+    if (error_at + 1 < lines.size() && (error_at + 2 != lines.size() || lines.back().find(": note: ") == std::string::npos))
+        fail("the error line is not the last line of standard error", err);
+    if (starts_with(last_console_line, "LINE:")) {
+        const std::size_t code_at = last_console_line.find(" ERROR CODE:");
+        const std::string console_code = last_console_line.substr(code_at + 12);
+        const long console_line = std::stol(last_console_line.substr(5, code_at - 5));
+        const std::string message = console_code.substr(0, 3) + ": " + console_code.substr(4);
+        if (line != console_line || !starts_with(code, message))
+            fail("the error line differs from the console's report", err);
+    } else if (!code.empty()) {
+        fail("an error on a source line without a LINE: report", err);
+    }
+}
 
 void empty_work_dir() {
     std::error_code ec;
@@ -443,6 +525,7 @@ RunOutcome run_once(const std::uint8_t* data, std::size_t size) {
 
     RunOutcome out;
     std::ostringstream console;
+    std::ostringstream errors;
     rlimit saved_limit{};
     if (size_limited) {
         // Past the limit a write fails with EFBIG instead of raising SIGXFSZ
@@ -454,10 +537,11 @@ RunOutcome run_once(const std::uint8_t* data, std::size_t size) {
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (chdir(dir.c_str()) != 0) std::abort();
-    out.status = kestrive::kestrive_main(static_cast<int>(args.size()), argv.data(), console);
+    out.status = kestrive::kestrive_main(static_cast<int>(args.size()), argv.data(), console, errors);
     if (chdir(g_home_dir.c_str()) != 0) std::abort();
     if (size_limited) setrlimit(RLIMIT_FSIZE, &saved_limit);
     out.console = console.str();
+    out.errors = errors.str();
     const std::string& con = out.console;
 
     // The status and the console's shape.
@@ -514,6 +598,7 @@ RunOutcome run_once(const std::uint8_t* data, std::size_t size) {
         fail("console ends with an unknown message", con);
     }
     if (complete != (out.status == 0)) fail("exit status does not match the console's last line", con);
+    check_errors(out, last_line);
 
     if (out.status == 1) {
         if (out.object) fail("failed run left an object file", con);
@@ -552,6 +637,9 @@ RunOutcome run_once(const std::uint8_t* data, std::size_t size) {
 
     // The object holds exactly the bytes between the start and end address.
     const long image_size = (end + 1 - start) & 0xFFFF;
+    const bool warned_empty = out.errors.find("kestrive: warning: no object file written: the program has no bytes\n") !=
+                              std::string::npos;
+    if (warned_empty != (image_size == 0)) fail("the warning of an empty program does not match the image", out.errors);
     if (image_size == 0) {
         if (out.object) fail("object file written for an empty image", con);
         return out;

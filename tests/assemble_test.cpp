@@ -26,8 +26,9 @@ TEST(AssembleSource, GivesImageAddressesAndMap) {
     TempDir dir;
     write_file(dir.path() / "prog.asm", PROGRAM);
     std::ostringstream console;
+    std::ostringstream errors;
     AssembledProgram program;
-    ASSERT_EQ(assemble_source((dir.path() / "prog.asm").string(), console, program), 0) << console.str();
+    ASSERT_EQ(assemble_source((dir.path() / "prog.asm").string(), console, errors, program), 0) << console.str();
 
     // DB 1,2 then LIA 5 (02 05) and RTN (37).
     EXPECT_EQ(program.image, (std::vector<std::uint8_t>{0x01, 0x02, 0x02, 0x05, 0x37}));
@@ -45,8 +46,9 @@ TEST(AssembleSource, WithoutStartRunsFromTheLoadAddress) {
     TempDir dir;
     write_file(dir.path() / "prog.asm", "        ORG     $8000\n        NOPW\n");
     std::ostringstream console;
+    std::ostringstream errors;
     AssembledProgram program;
-    ASSERT_EQ(assemble_source((dir.path() / "prog.asm").string(), console, program), 0) << console.str();
+    ASSERT_EQ(assemble_source((dir.path() / "prog.asm").string(), console, errors, program), 0) << console.str();
     EXPECT_FALSE(program.start_seen);
     EXPECT_EQ(program.load_address, 0x8000);
     EXPECT_EQ(program.exec_address, 0x8000);
@@ -61,8 +63,9 @@ TEST(AssembleSource, WritesWhatTheCommandWrites) {
     write_file(source, PROGRAM);
 
     std::ostringstream console;
+    std::ostringstream errors;
     AssembledProgram program;
-    ASSERT_EQ(assemble_source(source.string(), console, program), 0);
+    ASSERT_EQ(assemble_source(source.string(), console, errors, program), 0);
     const std::vector<std::string> files_by_call = list_files(dir.path());
     const std::string listing = read_file(dir.path() / "prog.lst");
     const std::string object = read_file(dir.path() / "prog.dmp");
@@ -81,15 +84,18 @@ TEST(AssembleSource, FailureLeavesTheProgramEmpty) {
     TempDir dir;
     write_file(dir.path() / "bad.asm", "        ORG     $4000\n        LIA     NOWHERE\n");
     std::ostringstream console;
+    std::ostringstream errors;
     AssembledProgram program;
     program.load_address = 0x1234;
-    EXPECT_EQ(assemble_source((dir.path() / "bad.asm").string(), console, program), 1);
+    EXPECT_EQ(assemble_source((dir.path() / "bad.asm").string(), console, errors, program), 1);
     EXPECT_TRUE(program.image.empty());
     EXPECT_TRUE(program.map.empty());
     EXPECT_EQ(program.load_address, 0x1234);
     EXPECT_NE(console.str().find("NOWHERE"), std::string::npos) << console.str();
+    // The diagnostics go to their own stream, naming the file, line and name.
+    EXPECT_EQ(errors.str(), (dir.path() / "bad.asm").string() + ":2: error 015: Undefined LABEL: 'NOWHERE' is not defined\n");
 
-    EXPECT_EQ(assemble_source((dir.path() / "missing.asm").string(), console, program), 1);
+    EXPECT_EQ(assemble_source((dir.path() / "missing.asm").string(), console, errors, program), 1);
     EXPECT_NE(console.str().find("Invalid Source File Name."), std::string::npos);
 }
 

@@ -57,6 +57,8 @@ TEST(CondNesting, TheTwoHundredFiftyFifthIfIsRefused) {
     EXPECT_EQ("00255:0000  " + blanks(17 + 13) + "IF      1\r\n"
               "LINE:255 ERROR CODE:024 Illegal [if] - [endif]\r\n",
               read_file(dir.path() / "prog.lst"));
+    EXPECT_EQ("prog.asm:255: error 024: Illegal [if] - [endif]: more than 254 IF blocks open at once\n",
+              result.errors);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "prog.bin"));
 }
 

@@ -6,8 +6,8 @@
 //              program (kestrive or kestrive-dis) and its arguments
 //              separated by blanks; every run but the last must exit 0
 //   console    the expected standard output, byte for byte (of all runs)
-//   errors     the expected standard error of all runs (not checked when
-//              the file is absent)
+//   stderr     the expected standard error of all runs, byte for byte
+//              (empty when the file is absent)
 //   status     the expected exit status of the (last) run (0 when absent)
 //   expected/  the files the run must leave, byte for byte
 //   same       pairs of files, "A B" on a line, that the runs must leave
@@ -34,7 +34,7 @@ using namespace kestrive::testing;
 
 namespace {
 
-const std::set<std::string> META_FILES = {"args",     "script", "console", "errors",
+const std::set<std::string> META_FILES = {"args",     "script", "console", "stderr",
                                           "status",   "expected", "same",  "produced"};
 
 // All case directories, or only the one named by KESTRIVE_CASE (ctest runs
@@ -142,11 +142,10 @@ TEST_P(EndToEnd, Case) {
     std::string expected_console = read_file(case_dir / "console");
     EXPECT_EQ(expected_console, result.console)
         << "console output: " << describe_difference(expected_console, result.console);
-    if (fs::exists(case_dir / "errors")) {
-        std::string expected_errors = read_file(case_dir / "errors");
-        EXPECT_EQ(expected_errors, result.errors)
-            << "standard error: " << describe_difference(expected_errors, result.errors);
-    }
+    std::string expected_errors;
+    if (fs::exists(case_dir / "stderr")) expected_errors = read_file(case_dir / "stderr");
+    EXPECT_EQ(expected_errors, result.errors)
+        << "standard error: " << describe_difference(expected_errors, result.errors);
     int expected_status = 0;
     if (fs::exists(case_dir / "status")) expected_status = std::stoi(read_file(case_dir / "status"));
     EXPECT_EQ(expected_status, result.status) << "exit status";

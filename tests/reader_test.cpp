@@ -4,7 +4,6 @@
 // 16-bit counter can show.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,6 +25,7 @@ struct Read {
 };
 
 struct ReaderCase {
+    const char* name;  // the test's short name
     const char* what;
     std::string input;
     std::vector<Read> reads;  // successive calls on the same file
@@ -37,6 +37,7 @@ class ReaderLines : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ReaderLines, SuccessiveReads) {
     const ReaderCase& c = GetParam();
+    SCOPED_TRACE(c.what);
     std::string bytes = c.input;
     std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
     ASSERT_NE(f, nullptr);
@@ -59,26 +60,51 @@ const std::string A256(256, 'A');
 INSTANTIATE_TEST_SUITE_P(
     Bytes, ReaderLines,
     ::testing::Values(
-        ReaderCase{"255 characters and a line feed are one whole line", A255 + "\n", {{0, A255}, {2, ""}}},
+        ReaderCase{"lf_after_255", "255 characters and a line feed are one whole line",
+                   A255 + "\n", {{0, A255}, {2, ""}}},
         // The carriage return is the 256th byte taken; the line feed is
         // left for the next read.
-        ReaderCase{"255 characters with CR LF are too long", A255 + "\r\n", {{3, A255}, {0, ""}, {2, ""}}},
-        ReaderCase{"254 characters with CR LF are one whole line", A254 + "\r\nB\n", {{0, A254}, {0, "B"}, {2, ""}}},
-        ReaderCase{"256 bytes without a line feed stop the read", A256 + "\nB\n", {{3, A256}, {0, ""}, {0, "B"}}},
-        ReaderCase{"a carriage return inside a line is dropped", "NO\rP\n", {{0, "NOP"}, {2, ""}}},
-        ReaderCase{"a lone carriage return is an empty line", "\r\nX\n", {{0, ""}, {0, "X"}}},
-        ReaderCase{"Ctrl-Z ends the line and reading goes on after it", "AB\x1a" "CD\nEF",
+        ReaderCase{"crlf_after_255", "255 characters with CR LF are too long",
+                   A255 + "\r\n", {{3, A255}, {0, ""}, {2, ""}}},
+        ReaderCase{"crlf_after_254", "254 characters with CR LF are one whole line",
+                   A254 + "\r\nB\n", {{0, A254}, {0, "B"}, {2, ""}}},
+        ReaderCase{"no_lf_in_256", "256 bytes without a line feed stop the read",
+                   A256 + "\nB\n", {{3, A256}, {0, ""}, {0, "B"}}},
+        ReaderCase{"cr_inside", "a carriage return inside a line is dropped", "NO\rP\n", {{0, "NOP"}, {2, ""}}},
+        ReaderCase{"lone_cr", "a lone carriage return is an empty line", "\r\nX\n", {{0, ""}, {0, "X"}}},
+        ReaderCase{"ctrl_z_inside", "Ctrl-Z ends the line and reading goes on after it", "AB\x1a" "CD\nEF",
                    {{2, "AB"}, {0, "CD"}, {2, "EF"}, {2, ""}}},
-        ReaderCase{"Ctrl-Z at the start gives an empty end of file", "\x1aXY\n", {{2, ""}, {0, "XY"}}},
-        ReaderCase{"a zero byte is stored like any other", std::string("A\0B\n", 4), {{0, std::string("A\0B", 3)}}},
-        ReaderCase{"a zero byte at the start is stored too", std::string("\0N\n", 3), {{0, std::string("\0N", 2)}}},
-        ReaderCase{"the end of file without a line feed keeps the text", "LAST", {{2, "LAST"}, {2, ""}}},
-        ReaderCase{"an empty file gives the end of file at once", "", {{2, ""}, {2, ""}}}),
-    [](const ::testing::TestParamInfo<ReaderCase>& info) {
-        std::string name;
-        for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+        ReaderCase{"ctrl_z_first", "Ctrl-Z at the start gives an empty end of file",
+                   "\x1aXY\n", {{2, ""}, {0, "XY"}}},
+        ReaderCase{"zero_byte", "a zero byte is stored like any other",
+                   std::string("A\0B\n", 4), {{0, std::string("A\0B", 3)}}},
+        ReaderCase{"zero_byte_first", "a zero byte at the start is stored too",
+                   std::string("\0N\n", 3), {{0, std::string("\0N", 2)}}},
+        ReaderCase{"eof_without_lf", "the end of file without a line feed keeps the text",
+                   "LAST", {{2, "LAST"}, {2, ""}}},
+        ReaderCase{"empty_file", "an empty file gives the end of file at once", "", {{2, ""}, {2, ""}}}),
+    [](const ::testing::TestParamInfo<ReaderCase>& info) { return std::string(info.param.name); });
+
+// A byte-order mark is skipped only when all three of its bytes stand at
+// the read position; the rest of the file is read as before.
+TEST(ByteOrderMark, SkippedWholeOrNotAtAll) {
+    struct Case {
+        std::string input;
+        std::string first_line;
+    };
+    for (const Case& c : {Case{"\xEF\xBB\xBFNOP\n", "NOP"}, Case{"\xEF\xBBNOP\n", "\xEF\xBBNOP"},
+                          Case{"\xEF\xBB\xBF", ""}, Case{"NOP\xEF\xBB\xBF\n", "NOP\xEF\xBB\xBF"}}) {
+        SCOPED_TRACE(c.first_line);
+        std::string bytes = c.input;
+        std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+        ASSERT_NE(f, nullptr);
+        InputFile file(f);
+        kestrive::skip_byte_order_mark(file);
+        LineBuffer buffer{};
+        read_line(file, buffer);
+        EXPECT_EQ(c.first_line, std::string(buffer.data()));
+    }
+}
 
 // A source whose failing line lies beyond 32,767 and beyond 65,535 lines
 // shows its true number on the console and in the listing (pass 1 error, so
@@ -103,6 +129,9 @@ TEST(ReaderLineNumbers, ErrorBeyondSixteenBitLineCounts) {
         EXPECT_EQ(result.console, "KESTRIVE Rev 0.05\nInput : big.asm \n" + console_line + "\n" + error + "\n");
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(kestrive::testing::read_file(dir.path() / "big.lst"), listing_line + "\r\n" + error + "\r\n");
+        EXPECT_EQ(result.errors, "big.asm:" + number +
+                                     ": error 017: Operation Type Mismatch: 'XYZ' is no instruction, directive or "
+                                     "pseudo-instruction\n");
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "big.dmp"));
     }
 }

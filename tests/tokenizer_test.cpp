@@ -279,4 +279,32 @@ TEST(CopyUpper, FoldsOnlyAsciiLetters) {
     for (const auto& c : cases) EXPECT_EQ(copy_upper(c.in), c.out) << "input \"" << c.in << "\"";
 }
 
+// A failing line tells why in words, for the diagnostics; a good line
+// leaves the reason untouched.
+TEST(TokenizerProblems, EachFailureNamesItsCause) {
+    struct Case {
+        std::string line;
+        Status code;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {" DB 'abc", 12, "the quote ' is not closed"},
+        {" DB \"a'b", 12, "the quote \" is not closed"},
+        {" LP (5", 12, "a '(' is not closed"},
+        {" LP 5)", 12, "a ')' has no '('"},
+        {"ABCDEFGHIJKLMNOPQ: RTN", 5, "the label has 17 characters, at most 16"},
+        {"A:B: RTN", 14, "a second ':' before the mnemonic"},
+        {" RTN X:", 9, "a ':' after the mnemonic"},
+        {" DB " + std::string(256, '7'), 4, "a field has more than 255 characters"},
+        {" RTN", 0, "untouched"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        LineFields fields;
+        std::string problem = "untouched";
+        EXPECT_EQ(c.code, tokenize_line(c.line, fields, &problem));
+        EXPECT_EQ(c.problem, problem);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace kestrive {
@@ -31,7 +32,9 @@ InputFile InputFile::open(const std::string& path) {
     // read; it is no source file.
     struct stat info {};
     if (fstat(fileno(f), &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
         std::fclose(f);
+        errno = reason;
         return InputFile{};
     }
     return InputFile{f};

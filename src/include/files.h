@@ -23,7 +23,8 @@ public:
     ~InputFile() { close(); }
 
     // Opens a regular file for reading in binary mode. A directory, or any
-    // path that cannot be opened, gives a closed file.
+    // path that cannot be opened, gives a closed file, with errno telling
+    // why (EISDIR for a directory).
     static InputFile open(const std::string& path);
 
     bool is_open() const { return file_ != nullptr; }

@@ -13,6 +13,7 @@ void LineFields::clear() {
     dirty_ = 0;
     used_ = 0;
     mnemonic_upper.clear();
+    joined_blank.clear();
 }
 
 void LineFields::index_texts(std::size_t written) {

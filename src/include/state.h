@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics.h"
 #include "error_codes.h"
 #include "files.h"
 #include "../symbols/symbol_table.h"
@@ -37,6 +38,8 @@ enum class ObjectFormat : std::uint8_t { DMP = 0, PBF = 1, HEX = 2, BIN = 3 };
 struct SetDefinition {
     std::string name;
     std::string value_text;
+    // The argument as it was given, for the diagnostics.
+    std::string argument;
 };
 
 using LineBuffer = std::array<char, LINE_BUFFER_SIZE>;
@@ -53,6 +56,10 @@ struct LineFields {
     // The mnemonic through copy_upper, the form every lookup compares;
     // set by the tokenizer.
     std::string mnemonic_upper;
+    // The first blank run the tokenizer removed between two letters or
+    // digits of an operand, with the letters and digits around it, as
+    // written ("1 2" of "DB 1 2"); empty when there is none.
+    std::string joined_blank;
 
     LineFields() { clear(); }
     void clear();
@@ -133,11 +140,23 @@ struct AssemblerState {
     std::uint16_t include_depth = 0;
     std::array<InputFile, MAX_INCLUDE_DEPTH + 1> include_files;
     std::array<std::int32_t, MAX_INCLUDE_DEPTH + 1> line_counter{};
+    // The path of each level's file as the diagnostics name it: level 0 the
+    // source path as given, level k the INCLUDE path as it was opened.
+    std::array<std::string, MAX_INCLUDE_DEPTH + 1> input_paths;
+    // Set when a level's last line had no line feed (or a Ctrl-Z ended it):
+    // that line was read, and the level's next read is its end.
+    std::array<bool, MAX_INCLUDE_DEPTH + 1> input_ended{};
 
     // Conditional assembly.
     std::uint8_t skip_state = 0;
     std::uint16_t condition_depth = 0;
     std::array<std::uint8_t, MAX_CONDITION_DEPTH + 1> condition_stack{};
+    // Where each open IF stands, for the note on a missing ENDIF.
+    struct OpenIf {
+        std::string file;
+        std::int32_t line = 0;
+    };
+    std::array<OpenIf, MAX_CONDITION_DEPTH + 1> open_ifs;
 
     SymbolTable symbols;
 
@@ -149,8 +168,14 @@ struct AssemblerState {
 
     // Where console messages go; standard output in the program.
     std::ostream* console = nullptr;
+    // Diagnostics on standard error.
+    Diagnostics diagnostics;
 
     std::uint16_t symbol_count() const { return symbols.size(); }
+    // The file that holds the line being read, and that line's number as
+    // the listing shows it.
+    const std::string& current_file() const { return input_paths[include_depth]; }
+    std::int32_t current_line() const { return line_counter[include_depth] + 1; }
     std::ostream& out() const { return *console; }
 };
 

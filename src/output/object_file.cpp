@@ -1,5 +1,6 @@
 #include "object_file.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "hex_text.h"
@@ -105,15 +106,22 @@ bool write_object_file(AssemblerState& state, std::uint16_t byte_count) {
 
     std::FILE* file = std::fopen(state.object_path.c_str(), "wb");
     if (file == nullptr) {
+        const int reason = errno;
         state.out() << "File Create Error.\n";
+        state.diagnostics.error("File Create Error.", cannot("create", state.object_path, reason));
         return false;
     }
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
+    int reason = written ? 0 : errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
     if (!written) {
         // A partial object would load as a damaged program: leave none.
         std::remove(state.object_path.c_str());
         state.out() << "File Create Error.\n";
+        state.diagnostics.error("File Create Error.", cannot("write", state.object_path, reason));
         return false;
     }
     return true;

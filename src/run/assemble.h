@@ -24,9 +24,11 @@ struct AssembledProgram {
 };
 
 // Assembles source_path as `kestrive SOURCE` would: the same banner and
-// messages on console, the same listing and default (.dmp) object file.
+// messages on console, the same diagnostics on errors, the same listing and
+// default (.dmp) object file.
 // Returns the exit status, 0 after a complete assembly; program is filled
 // only then.
-int assemble_source(const std::string& source_path, std::ostream& console, AssembledProgram& program);
+int assemble_source(const std::string& source_path, std::ostream& console, std::ostream& errors,
+                    AssembledProgram& program);
 
 }  // namespace kestrive

@@ -1,7 +1,9 @@
 #include "assembly.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
+#include <string>
 
 #include "../output/listing.h"
 #include "../output/object_file.h"
@@ -47,6 +49,28 @@ std::int32_t count_step(AssemblerState& state) {
     return ++state.line_counter[state.include_depth];
 }
 
+// The statement of the current line as the diagnostics quote it: the
+// mnemonic and its operand fields, blanks removed.
+std::string statement_text(const LineFields& f) {
+    std::string text(f.mnemonic());
+    for (std::size_t i = 1; i < f.field_count(); ++i) {
+        if (i == 1) text += ' ';
+        text += f.field(i);
+    }
+    return text;
+}
+
+// Reports the error of a source line: the console and listing text, then
+// the diagnostic with the file that holds the line. A stage that recorded
+// no detail is described by the line's statement.
+void report_line_error(AssemblerState& state, std::int32_t line_number, Status code) {
+    report_error(state, line_number, code);
+    const LineFields& f = state.line_fields;
+    const std::string fallback = f.has_mnemonic() ? "in " + quoted(statement_text(f)) : std::string{};
+    state.diagnostics.line_error(state.current_file(), static_cast<std::int64_t>(line_number) + 1, code,
+                                 error_message(code), fallback);
+}
+
 // Places the current pass-2 line's bytes into the object image.
 void place_bytes(AssemblerState& state, std::uint32_t image_offset) {
     LineOutput& o = state.line_output;
@@ -71,7 +95,7 @@ Status run_pass1(AssemblerState& state, std::int32_t& line_number) {
     for (;;) {
         Status status = assemble_line(state);
         if (status != OK && status != END_OF_SOURCE) {
-            report_error(state, line_number, status);
+            report_line_error(state, line_number, status);
             return status;
         }
         line_number = count_step(state);
@@ -86,7 +110,7 @@ Status run_pass2(AssemblerState& state, std::uint16_t image_size, std::uint16_t&
     for (;;) {
         Status status = assemble_line(state);
         if (status != OK && status != END_OF_SOURCE) {
-            report_error(state, line_number, status);
+            report_line_error(state, line_number, status);
             return status;
         }
         if (state.skip_state != 0) {
@@ -97,12 +121,16 @@ Status run_pass2(AssemblerState& state, std::uint16_t image_size, std::uint16_t&
         } else {
             Status encoded = encode_operands(state);
             if (encoded != OK) {
-                report_error(state, line_number, encoded);
+                report_line_error(state, line_number, encoded);
                 return encoded;
             }
             const std::uint16_t length = state.line_output.length;
             if (static_cast<std::uint32_t>(image_offset) + length > image_size) {
-                report_error(state, line_number, ERR_OUTPUT_BUFFER_OVERFLOW);
+                state.diagnostics.raise(ERR_OUTPUT_BUFFER_OVERFLOW,
+                                        std::to_string(length) + " bytes at offset " + std::to_string(image_offset) +
+                                            " pass the end of the " + std::to_string(image_size) +
+                                            "-byte object image");
+                report_line_error(state, line_number, ERR_OUTPUT_BUFFER_OVERFLOW);
                 return ERR_OUTPUT_BUFFER_OVERFLOW;
             }
             write_listing_line(state, line_number);
@@ -141,26 +169,40 @@ bool assemble(AssemblerState& state, AssembledProgram* kept) {
     if (state.set_definition_count != 0 && define_set_constants(state) != OK) return false;
 
     if (!state.listing_file.create(state.listing_path)) {
+        const int reason = errno;
         state.out() << "File Create Error.\n";
+        state.diagnostics.error("File Create Error.", cannot("create", state.listing_path, reason));
         return false;
     }
 
     std::int32_t line_number = 0;
     if (run_pass1(state, line_number) != OK) return false;
     if (state.condition_depth != 0) {
-        report_error(state, line_number - 1, ERR_ILLEGAL_IF_ENDIF);
+        const AssemblerState::OpenIf& innermost = state.open_ifs[state.condition_depth - 1];
+        state.diagnostics.raise(ERR_ILLEGAL_IF_ENDIF,
+                                state.condition_depth == 1
+                                    ? std::string("the source ends inside an IF block")
+                                    : "the source ends inside " + std::to_string(state.condition_depth) +
+                                          " IF blocks");
+        state.diagnostics.set_note(innermost.file, innermost.line, "this IF has no ENDIF");
+        report_line_error(state, line_number - 1, ERR_ILLEGAL_IF_ENDIF);
         return false;
     }
     const auto image_size = static_cast<std::uint16_t>(state.location_counter - state.load_address);
     if (!state.source_file.rewind_to_start()) {
+        const int reason = errno;
         state.out() << "Sorce File Seek Error.\n";
+        state.diagnostics.error("Sorce File Seek Error.", cannot("rewind", state.source_path, reason));
         return false;
     }
+    skip_byte_order_mark(state.source_file);
     state.out() << " PASS 1 END \n";
     try {
         state.object_image.assign(static_cast<std::size_t>(image_size) + 1, 0);
     } catch (const std::bad_alloc&) {
         state.out() << "Output Buffer Not Allocated.\n";
+        state.diagnostics.error("Output Buffer Not Allocated.",
+                                "no memory for an object image of " + std::to_string(image_size) + " bytes");
         return false;
     }
 
@@ -172,7 +214,11 @@ bool assemble(AssemblerState& state, AssembledProgram* kept) {
 
     state.out() << " PASS 2 END\n" << "ASSEMBLY COMPLETE, NO ERRORS FOUND\n";
     write_listing_trailer(state);
-    if (image_offset != 0 && !write_object_file(state, image_offset)) return false;
+    if (image_offset != 0) {
+        if (!write_object_file(state, image_offset)) return false;
+    } else {
+        state.diagnostics.warning("no object file written: the program has no bytes");
+    }
     if (kept != nullptr) keep_result(state, image_offset, *kept);
     return true;
 }
@@ -181,6 +227,7 @@ bool assemble(AssemblerState& state, AssembledProgram* kept) {
 
 void reset_pass_state(AssemblerState& state) {
     state.line_counter.fill(0);
+    state.input_ended.fill(false);
     for (auto& file : state.include_files) file.close();
     state.include_depth = 0;
     state.location_counter = 0;
@@ -205,15 +252,22 @@ int derive_file_names(AssemblerState& state) {
     state.listing_path = with_extension(source, ".lst");
     state.object_path = with_extension(source, object_extension(state.object_format));
 
+    state.input_paths[0] = source;
+
     if (state.object_path == source || state.listing_path == source) {
         state.out() << "Invalid Source File Name.\n";
+        state.diagnostics.error("Invalid Source File Name.",
+                                quoted(source) + ": the listing or object file would overwrite the source");
         return 1;
     }
     state.source_file = InputFile::open(source);
     if (!state.source_file.is_open()) {
+        const int reason = errno;
         state.out() << "Invalid Source File Name.\n";
+        state.diagnostics.error("Invalid Source File Name.", cannot("open", source, reason));
         return 1;
     }
+    skip_byte_order_mark(state.source_file);
     state.out() << "Input : " << source << " \n";
     std::size_t dot = state.base_name.rfind('.');
     if (dot != std::string::npos && dot > 8) state.out() << "Warning! File Name Over 8 Chracters.\n";

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "../output/listing.h"
 #include "assembly.h"
@@ -23,6 +24,18 @@ constexpr std::array<Switch, 4> SWITCHES = {{
     {"/b", "/B", [](AssemblerState& s) { s.object_format = ObjectFormat::BIN; }},
 }};
 
+// The synopsis on standard error after a request for help or a missing
+// source argument.
+constexpr std::string_view USAGE =
+    "usage: kestrive SOURCE [/tab] [/p | /hex | /b] [NAME=VALUE ...]\n"
+    "  writes the listing SOURCE.lst and one object file: .dmp, or .pbf (/p), .hex (/hex), .bin (/b)\n"
+    "  /tab separates the listing's columns by tabs; NAME=VALUE defines the symbol NAME\n"
+    "see man kestrive\n";
+
+bool asks_for_help(std::string_view argument) {
+    return argument == "-h" || argument == "--help" || argument == "/?";
+}
+
 bool apply_switch(AssemblerState& state, std::string_view argument) {
     for (const Switch& s : SWITCHES) {
         if (argument == s.lower || argument == s.upper) {
@@ -39,18 +52,36 @@ bool collect_definition(AssemblerState& state, std::string_view argument) {
     std::size_t equals = argument.find('=');
     if (equals == std::string_view::npos) {
         state.out() << "Invalid Parameters.\n";
+        state.diagnostics.error("Invalid Parameters.",
+                                !argument.empty() && argument.front() == '/'
+                                    ? "unknown switch " + quoted(argument) +
+                                          ": the switches are /tab, /p, /hex and /b, in lower or upper case"
+                                    : quoted(argument) + " is neither a switch nor a NAME=VALUE definition");
         return false;
     }
     std::string_view name = argument.substr(0, equals);
     std::string_view value = argument.substr(equals + 1);
-    if (name.size() > MAX_SET_TEXT || value.size() > MAX_SET_TEXT || name == value ||
-        !set_name_is_unique(state, name) || state.set_definition_count >= MAX_SET_DEFINITIONS) {
+    std::string problem;
+    if (name.size() > MAX_SET_TEXT) {
+        problem = "the name has " + std::to_string(name.size()) + " characters, at most 16";
+    } else if (value.size() > MAX_SET_TEXT) {
+        problem = "the value has " + std::to_string(value.size()) + " characters, at most 16";
+    } else if (name == value) {
+        problem = "the name equals its value";
+    } else if (!set_name_is_unique(state, name)) {
+        problem = quoted(name) + " is defined by an earlier argument";
+    } else if (state.set_definition_count >= MAX_SET_DEFINITIONS) {
+        problem = "more than " + std::to_string(MAX_SET_DEFINITIONS) + " definitions";
+    }
+    if (!problem.empty()) {
         state.out() << "Invalid /SET name.\n";
+        state.diagnostics.error("Invalid /SET name.", quoted(argument) + ": " + problem);
         return false;
     }
     SetDefinition& slot = state.set_definitions[state.set_definition_count];
     slot.name = std::string(name);
     slot.value_text = std::string(value);
+    slot.argument = std::string(argument);
     // "0x" becomes "$0": the same number for the constant reader, the same
     // length as given.
     if (slot.value_text.size() >= 2 && slot.value_text[0] == '0' &&
@@ -71,19 +102,34 @@ bool set_name_is_unique(const AssemblerState& state, std::string_view name) {
     return true;
 }
 
-int kestrive_main(int argc, const char* const* argv, std::ostream& console, AssembledProgram* kept) {
+int kestrive_main(int argc, const char* const* argv, std::ostream& console, std::ostream& errors,
+                  AssembledProgram* kept) {
+    Diagnostics diagnostics;
+    diagnostics.set_stream(&errors, &console);
     console << TITLE_TEXT << REVISION_TEXT << "\n";
     if (argc > MAX_ARGUMENT_COUNT) {
         console << "Invalid Parameters.\n";
+        diagnostics.error("Invalid Parameters.", "too many arguments: " + std::to_string(argc - 1) + ", at most " +
+                                                     std::to_string(MAX_ARGUMENT_COUNT - 1));
         return 1;
     }
     if (argc < 2 || argv[1] == nullptr) {
         console << "Invalid Source File Name.\n";
+        diagnostics.error("Invalid Source File Name.", "no source file given");
+        diagnostics.text(USAGE);
+        return 1;
+    }
+    if (asks_for_help(argv[1])) {
+        // No file is looked at: the console shows what a source of that
+        // name that cannot be opened would show.
+        console << "Invalid Source File Name.\n";
+        diagnostics.text(USAGE);
         return 1;
     }
 
     AssemblerState state;
     state.console = &console;
+    state.diagnostics = diagnostics;
     state.source_path = argv[1];
     for (int i = 2; i < argc && argv[i] != nullptr; ++i) {
         std::string_view argument = argv[i];

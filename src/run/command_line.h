@@ -11,9 +11,11 @@ namespace kestrive {
 struct AssembledProgram;
 
 // The whole program: argv[0] is the program's name, argv[1] the source.
-// Console output goes to console. Returns the exit status. After a complete
-// assembly its result is copied to kept when it is given.
-int kestrive_main(int argc, const char* const* argv, std::ostream& console, AssembledProgram* kept = nullptr);
+// Console output goes to console, diagnostics to errors (standard error in
+// the program). Returns the exit status. After a complete assembly its
+// result is copied to kept when it is given.
+int kestrive_main(int argc, const char* const* argv, std::ostream& console, std::ostream& errors,
+                  AssembledProgram* kept = nullptr);
 
 // True when no definition collected so far has this name.
 bool set_name_is_unique(const AssemblerState& state, std::string_view name);

@@ -68,7 +68,7 @@ LoadResult load_program(const Options& options, const ResolvedOptions& resolved,
             return LoadResult::BAD_INPUT;
         }
         AssembledProgram assembled;
-        if (assemble_source(options.program, err, assembled) != 0) return LoadResult::ASSEMBLY_FAILED;
+        if (assemble_source(options.program, err, err, assembled) != 0) return LoadResult::ASSEMBLY_FAILED;
         if (!assembled.image.empty()) program.segments.push_back({assembled.load_address, std::move(assembled.image)});
         program.entry = assembled.exec_address;
         program.map = std::move(assembled.map);

@@ -1,7 +1,9 @@
 #include "reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace kestrive {
 
@@ -48,16 +50,52 @@ InputFile& current_input(AssemblerState& state) {
     return state.source_file;
 }
 
+void skip_byte_order_mark(InputFile& file) {
+    auto head = file.buffered();
+    if (head.size() >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) file.consume(3);
+}
+
+InputFile open_named_file(const AssemblerState& state, std::string_view name, std::string& opened_path,
+                          std::string& failure) {
+    opened_path = std::string(name);
+    InputFile file = InputFile::open(opened_path);
+    if (file.is_open()) return file;
+    const int first_reason = errno;
+    failure = cannot("open", name, first_reason);
+
+    const std::string& holder = state.current_file();
+    const std::size_t separator = holder.find_last_of("/\\");
+    if (name.empty() || name.front() == '/' || name.front() == '\\' || separator == std::string::npos) return file;
+    std::string beside = holder.substr(0, separator + 1);
+    beside += name;
+    file = InputFile::open(beside);
+    if (file.is_open()) {
+        opened_path = std::move(beside);
+        return file;
+    }
+    const int second_reason = errno;
+    failure += ", nor " + quoted(beside) + ": " + system_reason(second_reason);
+    return file;
+}
+
 Status push_include(AssemblerState& state, bool has_operand, std::string_view operand) {
-    if (state.include_depth >= MAX_INCLUDE_DEPTH) return ERR_COULD_NOT_NEST_INCLUDE;
-    if (!has_operand) return ERR_ILLEGAL_OPERAND;
-    if (operand.size() < 3) return ERR_INVALID_INCLUDE_NAME;
-    if (operand.front() != '(' || operand.back() != ')') return ERR_ILLEGAL_OPERAND;
-    std::string name(operand.substr(1, operand.size() - 2));
-    InputFile file = InputFile::open(name);
-    if (!file.is_open()) return ERR_INVALID_INCLUDE_NAME;
+    Diagnostics& d = state.diagnostics;
+    if (state.include_depth >= MAX_INCLUDE_DEPTH)
+        return d.raise(ERR_COULD_NOT_NEST_INCLUDE, "more than " + std::to_string(MAX_INCLUDE_DEPTH) +
+                                                       " INCLUDE files open at once");
+    if (!has_operand) return d.raise(ERR_ILLEGAL_OPERAND, "INCLUDE needs a file name: INCLUDE (NAME)");
+    if (operand.size() < 3) return d.raise(ERR_INVALID_INCLUDE_NAME, quoted(operand) + " names no file");
+    if (operand.front() != '(' || operand.back() != ')')
+        return d.raise(ERR_ILLEGAL_OPERAND, quoted(operand) + " is no file name in parentheses: INCLUDE (NAME)");
+    std::string path;
+    std::string failure;
+    InputFile file = open_named_file(state, operand.substr(1, operand.size() - 2), path, failure);
+    if (!file.is_open()) return d.raise(ERR_INVALID_INCLUDE_NAME, failure);
+    skip_byte_order_mark(file);
     state.include_files[state.include_depth] = std::move(file);
     ++state.include_depth;
+    state.input_paths[state.include_depth] = std::move(path);
+    state.input_ended[state.include_depth] = false;
     // The step that opened the file is counted on the new level and brings
     // this to 0, so the file's first line is shown as line 1.
     state.line_counter[state.include_depth] = -1;

@@ -1,6 +1,7 @@
 // Reading source lines, and the stack of open INCLUDE files.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "../include/state.h"
@@ -15,6 +16,18 @@ Status read_line(InputFile& file, LineBuffer& buffer);
 // The file that supplies the next line: the innermost INCLUDE file, or the
 // main source.
 InputFile& current_input(AssemblerState& state);
+
+// Skips a UTF-8 byte-order mark (EF BB BF) at the file's read position,
+// which is its very start when this is called.
+void skip_byte_order_mark(InputFile& file);
+
+// Opens the file that an INCLUDE or INCBIN line names: the name as written
+// (relative to the working directory), else, when the name does not begin
+// with "/" or "\", the same name in the directory of the file that holds
+// the line. opened_path receives the path that was opened; on failure the
+// file is closed and failure tells the name and the system's reason.
+InputFile open_named_file(const AssemblerState& state, std::string_view name, std::string& opened_path,
+                          std::string& failure);
 
 // Opens the file named by an INCLUDE operand "(NAME)" as a new level.
 // has_operand false means the statement had no operand field.

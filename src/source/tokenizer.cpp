@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace kestrive {
 
@@ -60,7 +61,9 @@ public:
                 // Blanks and tabs outside quotes are dropped; the first of a
                 // run may end the mnemonic, the others change nothing.
                 if (index_ == 0 && count_ != 0) new_field();
+                const std::size_t run_start = i - 1;
                 while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+                if (index_ != 0 && count_ != 0) note_joined_blank(line, run_start, i);
                 continue;
             }
             if (c == '\0' || c == '\n') {
@@ -121,6 +124,23 @@ private:
         default:
             return store_and_test(c);
         }
+    }
+
+    static bool is_letter_or_digit(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+
+    // A blank run inside an operand field, from run_start to before next:
+    // when it stands between two letters or digits, the first such run of
+    // the line is kept with the letters and digits around it, as written.
+    void note_joined_blank(std::string_view line, std::size_t run_start, std::size_t next) {
+        if (!out_.joined_blank.empty() || next >= line.size() || !is_letter_or_digit(line[next])) return;
+        const char* field = out_.field_text.data() + place_;
+        std::size_t left = count_;
+        if (!is_letter_or_digit(field[left - 1])) return;
+        while (left > 0 && is_letter_or_digit(field[left - 1])) --left;
+        std::size_t right = next;
+        while (right < line.size() && is_letter_or_digit(line[right])) ++right;
+        out_.joined_blank.assign(field + left, count_ - left);
+        out_.joined_blank.append(line.substr(run_start, right - run_start));
     }
 
     // Characters that can be written from offset `at` on: the last byte of
@@ -198,6 +218,25 @@ private:
 public:
     std::size_t written() const { return written_; }
 
+    // Why run() failed with the code, told from where it stopped.
+    std::string problem(Status code) const {
+        switch (code) {
+        case ERR_ILLEGAL_QUOTE_OR_PAREN:
+            if (double_quote_) return "the quote \" is not closed";
+            if (single_quote_) return "the quote ' is not closed";
+            return depth_ != 0 ? "a '(' is not closed" : "a ')' has no '('";
+        case ERR_OPERAND_TOO_LONG:
+            return count_ > MAX_FIELD_CHARS
+                       ? "a field has more than " + std::to_string(MAX_FIELD_CHARS) + " characters"
+                       : "the fields of the line exceed " + std::to_string(FIELD_TEXT_SIZE - 1) + " characters";
+        case ERR_LABEL_TOO_LONG:
+            return "the label has " + std::to_string(count_) + " characters, at most " + std::to_string(MAX_LABEL_CHARS);
+        case ERR_LABEL_TYPE_MISMATCH: return "a second ':' before the mnemonic";
+        case ERR_ILLEGAL_OPERAND: return "a ':' after the mnemonic";
+        default: return {};
+        }
+    }
+
 private:
     LineFields& out_;
     std::size_t written_ = 0;
@@ -212,11 +251,12 @@ private:
 
 }  // namespace
 
-Status tokenize_line(std::string_view line, LineFields& fields) {
+Status tokenize_line(std::string_view line, LineFields& fields, std::string* problem) {
     Tokenizer tokenizer(fields);
     Status status = tokenizer.run(line);
     fields.index_texts(tokenizer.written());
     fields.mnemonic_upper = copy_upper(fields.mnemonic());
+    if (status != OK && problem != nullptr) *problem = tokenizer.problem(status);
     return status;
 }
 

@@ -10,8 +10,9 @@ namespace kestrive {
 
 // Tokenizes the line (its text ends at the first zero byte or at the end of
 // the view) into fields, which must be cleared beforehand. Returns 0 or one
-// of 4, 5, 9, 12, 14; on failure fields keep what was stored so far.
-Status tokenize_line(std::string_view line, LineFields& fields);
+// of 4, 5, 9, 12, 14; on failure fields keep what was stored so far, and
+// problem, when given, receives the reason in words.
+Status tokenize_line(std::string_view line, LineFields& fields, std::string* problem = nullptr);
 
 // Upper-case copy (a to z only) through which mnemonics and directive names
 // are compared. A text longer than 256 characters gives the empty text.

@@ -1,10 +1,65 @@
 #include "encoder.h"
 
+#include <string>
+
 #include "conditional.h"
 #include "opcodes.h"
 #include "statement.h"
 
 namespace kestrive {
+
+namespace {
+
+// The relative jump of the other direction: the mnemonic with its last
+// letter P turned into M or M into P ("JRNZP" -> "JRNZM"), when that names
+// an instruction; else empty.
+std::string twin(std::string_view mnemonic, char last) {
+    if (mnemonic.empty() || mnemonic.back() != (last == 'M' ? 'P' : 'M')) return {};
+    std::string name(mnemonic.substr(0, mnemonic.size() - 1));
+    name += last;
+    return find_opcode(name) ? name : std::string{};
+}
+
+// The absolute jump with the same condition as a relative one ("JRNZP" ->
+// "JPNZ", "JRP" -> "JP"), when there is one; else empty.
+std::string absolute_jump(std::string_view mnemonic) {
+    if (mnemonic.size() < 3 || mnemonic.substr(0, 2) != "JR") return {};
+    std::string name = "JP";
+    name += mnemonic.substr(2, mnemonic.size() - 3);
+    return find_opcode(name) ? name : std::string{};
+}
+
+// Why a relative jump cannot reach its target: where the target lies, how
+// far, and what to use instead.
+std::string jump_problem(std::string_view mnemonic, bool forward, std::int32_t address, std::int32_t target) {
+    std::string text = "target " + hex_address(static_cast<std::uint32_t>(target));
+    const std::int32_t distance = target - address;
+    if (distance == 0) {
+        text += " is the instruction's own address";
+    } else {
+        text += " lies " + std::to_string(distance < 0 ? -distance : distance) + " bytes " +
+                (distance < 0 ? "behind" : "ahead of") + " the instruction at " +
+                hex_address(static_cast<std::uint32_t>(address));
+    }
+    const bool wrong_direction = forward ? distance <= 0 : distance > 0;
+    if (wrong_direction) {
+        const std::string other = twin(mnemonic, forward ? 'M' : 'P');
+        text += "; " + std::string(mnemonic) + (forward ? " jumps forwards only" : " jumps backwards only");
+        if (!other.empty()) text += ": use " + other;
+        return text;
+    }
+    text += forward ? "; 256 bytes at most" : "; 254 bytes at most";
+    const std::string far = absolute_jump(mnemonic);
+    if (!far.empty()) text += ": use " + far;
+    return text;
+}
+
+// The detail of 18 for an operand above its limit.
+std::string above_limit(std::string_view operand, std::int32_t value, std::int32_t limit) {
+    return quoted(operand) + " is " + std::to_string(value) + ", at most " + std::to_string(limit);
+}
+
+}  // namespace
 
 Status encode_operands(AssemblerState& state) {
     const LineFields& f = state.line_fields;
@@ -15,7 +70,10 @@ Status encode_operands(AssemblerState& state) {
 
     std::uint16_t pseudo = find_pseudo_op(upper);
     if (pseudo == PSEUDO_START) {
-        if (state.start_seen && state.exec_address < state.load_address) return ERR_EXECUTE_ADDRESS_ILLEGAL;
+        if (state.start_seen && state.exec_address < state.load_address)
+            return state.diagnostics.raise(ERR_EXECUTE_ADDRESS_ILLEGAL,
+                                           "the execute address " + hex_address(state.exec_address) +
+                                               " lies below the load address " + hex_address(state.load_address));
         return OK;
     }
     if (pseudo != NOT_FOUND) return OK;
@@ -27,45 +85,52 @@ Status encode_operands(AssemblerState& state) {
     const std::int32_t address = o.line_address;
     const std::int32_t target = o.operand1;
     const bool counted = o.operand_count != 0;
+    Diagnostics& d = state.diagnostics;
+    const std::string_view name = row.mnemonic;
+    const std::string_view operand = f.field(1);
+    auto missing = [&] { return d.raise(ERR_ILLEGAL_OPERAND, std::string(name) + " needs an operand"); };
 
     switch (row.operand_kind) {
     case OperandKind::OPERAND_NONE:
     case OperandKind::OPERAND_NONE_ALT:
-        if (f.has_field(1)) return ERR_ILLEGAL_OPERAND;
+        if (f.has_field(1)) return d.raise(ERR_ILLEGAL_OPERAND, std::string(name) + " takes no operand");
         break;
     case OperandKind::OPERAND_IMM8:
-        if (!counted) return ERR_ILLEGAL_OPERAND;
-        if (target >= 256) return ERR_OPERAND_RANGE_OVER;
+        if (!counted) return missing();
+        if (target >= 256) return d.raise(ERR_OPERAND_RANGE_OVER, above_limit(operand, target, 255));
         o.bytes[1] = static_cast<std::uint8_t>(target);
         break;
     case OperandKind::OPERAND_ADDR16:
-        if (!counted) return ERR_ILLEGAL_OPERAND;
+        if (!counted) return missing();
         o.bytes[1] = static_cast<std::uint8_t>(target >> 8);
         o.bytes[2] = static_cast<std::uint8_t>(target & 0xFF);
         break;
     case OperandKind::OPERAND_REL_PLUS:
-        if (!counted) return ERR_ILLEGAL_OPERAND;
-        if (!(address < target && target - address <= 256)) return ERR_OPERAND_RANGE_OVER;
+        if (!counted) return missing();
+        if (!(address < target && target - address <= 256))
+            return d.raise(ERR_OPERAND_RANGE_OVER, jump_problem(name, true, address, target));
         o.bytes[1] = static_cast<std::uint8_t>(target - address - 1);
         break;
     case OperandKind::OPERAND_REL_MINUS:
-        if (!counted) return ERR_ILLEGAL_OPERAND;
-        if (!(target <= address && address - target <= 254)) return ERR_OPERAND_RANGE_OVER;
+        if (!counted) return missing();
+        if (!(target <= address && address - target <= 254))
+            return d.raise(ERR_OPERAND_RANGE_OVER, jump_problem(name, false, address, target));
         o.bytes[1] = static_cast<std::uint8_t>(address - target + 1);
         break;
     case OperandKind::OPERAND_LP6:
-        if (!counted) return ERR_ILLEGAL_OPERAND;
-        if (target >= 64) return ERR_OPERAND_RANGE_OVER;
+        if (!counted) return missing();
+        if (target >= 64) return d.raise(ERR_OPERAND_RANGE_OVER, above_limit(operand, target, 63));
         o.bytes[0] = static_cast<std::uint8_t>(row.opcode | target);
         break;
     case OperandKind::OPERAND_CAL13:
-        if (!counted) return ERR_ILLEGAL_OPERAND;
-        if (target >= 8192) return ERR_OPERAND_RANGE_OVER;
+        if (!counted) return missing();
+        if (target >= 8192) return d.raise(ERR_OPERAND_RANGE_OVER, above_limit(operand, target, 8191));
         o.bytes[0] = static_cast<std::uint8_t>(row.opcode | (target >> 8));
         o.bytes[1] = static_cast<std::uint8_t>(target & 0xFF);
         break;
     case OperandKind::OPERAND_IMM8_ADDR16:
-        if (o.operand_count != 2) return ERR_ILLEGAL_OPERAND;
+        if (o.operand_count != 2)
+            return d.raise(ERR_ILLEGAL_OPERAND, std::string(name) + " needs two operands: VALUE,ADDRESS");
         o.bytes[1] = static_cast<std::uint8_t>(o.operand1 & 0xFF);
         o.bytes[2] = static_cast<std::uint8_t>(o.operand2 >> 8);
         o.bytes[3] = static_cast<std::uint8_t>(o.operand2 & 0xFF);

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "../source/reader.h"
 #include "../source/tokenizer.h"
 #include "statement.h"
 
@@ -51,15 +53,20 @@ bool is_bitmap_name(std::string_view name) {
 
 Status read_raw_file(AssemblerState& state, InputFile& file, std::uint16_t& size) {
     long long length = file.size_by_seek();
-    if (length < 0 || !file.rewind_to_start()) return ERR_ILLEGAL_BINARY_FORMAT;
-    if (!fits_at(state.location_counter, static_cast<std::uint64_t>(length))) return ERR_ASSEMBLE_ADDRESS_OVERFLOW;
+    Diagnostics& d = state.diagnostics;
+    if (length < 0 || !file.rewind_to_start())
+        return d.raise(ERR_ILLEGAL_BINARY_FORMAT, "the file's size cannot be measured");
+    const auto file_bytes = static_cast<std::uint64_t>(length);
+    if (!fits_at(state.location_counter, file_bytes))
+        return d.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW, past_end_of_memory(state.location_counter, file_bytes));
     const auto bytes = static_cast<std::size_t>(length);
     if (state.pass != 0 && bytes != 0) {
         std::vector<std::uint8_t> data;
-        if (!allocate(state, data, bytes, "Output Buffer Not Allocated.\n")) return ERR_ILLEGAL_BINARY_FORMAT;
+        if (!allocate(state, data, bytes, "Output Buffer Not Allocated.\n"))
+            return d.raise(ERR_ILLEGAL_BINARY_FORMAT, "no memory for " + std::to_string(bytes) + " bytes");
         if (file.read_block(data.data(), bytes) != bytes) {
             state.out() << "File read error.\n";
-            return ERR_ILLEGAL_BINARY_FORMAT;
+            return d.raise(ERR_ILLEGAL_BINARY_FORMAT, "fewer than " + std::to_string(bytes) + " bytes could be read");
         }
         state.line_output.included_data = std::move(data);
     }
@@ -69,15 +76,21 @@ Status read_raw_file(AssemblerState& state, InputFile& file, std::uint16_t& size
 
 Status convert_bitmap(AssemblerState& state, InputFile& file, std::uint16_t& size) {
     std::array<std::uint8_t, BMP_HEADER_BYTES> header{};
-    if (file.read_block(header.data(), header.size()) != header.size()) return ERR_ILLEGAL_BITMAP_FORMAT;
+    Diagnostics& d = state.diagnostics;
+    auto refuse = [&d](std::string why) { return d.raise(ERR_ILLEGAL_BITMAP_FORMAT, std::move(why)); };
+    if (file.read_block(header.data(), header.size()) != header.size())
+        return refuse("the file has fewer than " + std::to_string(BMP_HEADER_BYTES) + " bytes");
 
     const std::uint32_t file_size = read_u16(header, 2);
     const std::uint32_t data_offset = read_u16(header, 10);
     const std::uint32_t info_size = read_u16(header, 14);
-    if (header[0] != 'B' || header[1] != 'M') return ERR_ILLEGAL_BITMAP_FORMAT;
-    if (info_size != 40 && info_size != 12) return ERR_ILLEGAL_BITMAP_FORMAT;
-    if (info_size > data_offset) return ERR_ILLEGAL_BITMAP_FORMAT;
-    if (data_offset >= file_size) return ERR_ILLEGAL_BITMAP_FORMAT;
+    if (header[0] != 'B' || header[1] != 'M') return refuse("the file does not begin with 'BM'");
+    if (info_size != 40 && info_size != 12)
+        return refuse("the information header is " + std::to_string(info_size) + " bytes long, neither 40 nor 12");
+    if (info_size > data_offset) return refuse("the pixel data begin inside the information header");
+    if (data_offset >= file_size)
+        return refuse("the pixel data offset " + std::to_string(data_offset) + " is not below the file size " +
+                      std::to_string(file_size));
 
     const bool core_header = info_size == 12;
     const std::uint32_t width = read_u16(header, 18);
@@ -85,7 +98,8 @@ Status convert_bitmap(AssemblerState& state, InputFile& file, std::uint16_t& siz
     const std::uint32_t bit_count = core_header ? read_u16(header, 24) : read_u16(header, 28);
     const std::size_t palette = core_header ? 26 : 54;
     const std::size_t second_entry = palette + (data_offset - info_size == 20 ? 3 : 4);
-    if (bit_count != 1) return ERR_ILLEGAL_BITMAP_FORMAT;
+    if (bit_count != 1)
+        return refuse(std::to_string(bit_count) + " bits per pixel; only bitmaps of 1 bit per pixel are converted");
 
     // The header must describe the layout the conversion reads: every 4-byte
     // field within 16 bits (so no negative height), and pixel data for every
@@ -94,21 +108,25 @@ Status convert_bitmap(AssemblerState& state, InputFile& file, std::uint16_t& siz
     if (!core_header) fields_fit = fields_fit && read_u32(header, 18) <= 0xFFFF && read_u32(header, 22) <= 0xFFFF;
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) + 31) / 32 * 4;
     const std::uint64_t pixel_bytes = file_size - data_offset;
-    if (!fields_fit || pixel_bytes < stride * height) return ERR_ILLEGAL_BITMAP_FORMAT;
+    if (!fields_fit || pixel_bytes < stride * height)
+        return refuse("the header does not match the file's layout");
 
     const std::uint64_t output_size = static_cast<std::uint64_t>(width) * height / 8;
-    if (!fits_at(state.location_counter, output_size)) return ERR_ASSEMBLE_ADDRESS_OVERFLOW;
+    if (!fits_at(state.location_counter, output_size))
+        return d.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW, past_end_of_memory(state.location_counter, output_size));
     if (state.pass == 0) {
         size = static_cast<std::uint16_t>(output_size);
         return OK;
     }
 
     std::vector<std::uint8_t> pixels;
-    if (!allocate(state, pixels, pixel_bytes, "Read Buffer Not Allocated.\n")) return ERR_ILLEGAL_BITMAP_FORMAT;
+    if (!allocate(state, pixels, pixel_bytes, "Read Buffer Not Allocated.\n"))
+        return refuse("no memory for the pixel data");
     if (!file.seek(static_cast<long>(data_offset)) || file.read_block(pixels.data(), pixels.size()) != pixels.size())
-        return ERR_ILLEGAL_BITMAP_FORMAT;
+        return refuse("the pixel data cannot be read");
     std::vector<std::uint8_t> output;
-    if (!allocate(state, output, output_size, "Output Buffer Not Allocated.\n")) return ERR_ILLEGAL_BITMAP_FORMAT;
+    if (!allocate(state, output, output_size, "Output Buffer Not Allocated.\n"))
+        return refuse("no memory for the converted bytes");
 
     // The darker palette entry is ink; value 1 wins a tie.
     const unsigned ink = colour_sum(header, second_entry) > colour_sum(header, palette) ? 0 : 1;
@@ -131,10 +149,12 @@ Status convert_bitmap(AssemblerState& state, InputFile& file, std::uint16_t& siz
 Status include_binary(AssemblerState& state, std::string_view name) {
     state.line_output.length = 0;
     const bool bitmap = is_bitmap_name(name);
-    InputFile file = InputFile::open(std::string(name));
+    std::string path;
+    std::string failure;
+    InputFile file = open_named_file(state, name, path, failure);
     if (!file.is_open()) {
         state.out() << "Invalid Binary File Name.\n";
-        return ERR_ILLEGAL_BINARY_FORMAT;
+        return state.diagnostics.raise(ERR_ILLEGAL_BINARY_FORMAT, failure);
     }
     std::uint16_t size = 0;
     Status status = bitmap ? convert_bitmap(state, file, size) : read_raw_file(state, file, size);

@@ -1,6 +1,7 @@
 #include "statement.h"
 
 #include <array>
+#include <string>
 
 #include "../source/reader.h"
 #include "../source/tokenizer.h"
@@ -35,15 +36,33 @@ constexpr std::array<PseudoOpEntry, 12> PSEUDO_OP_TABLE = {{
     {PSEUDO_EJECT, "EJECT"},
 }};
 
-Status evaluate(const AssemblerState& state, std::string_view text, ExprResult& result) {
-    return evaluate_expression(text, state.pass, state.symbols, result);
+Status evaluate(AssemblerState& state, std::string_view text, ExprResult& result) {
+    return evaluate_operand(state, text, result);
+}
+
+// A pass-1 operand that must be known on the line that uses it (ORG, DS).
+Status require_defined(AssemblerState& state, std::string_view text, ExprResult& result) {
+    std::string undefined;
+    Status status = evaluate_operand(state, text, result, &undefined);
+    if (status == OK && result.type == EXPR_UNDEFINED)
+        return state.diagnostics.raise(ERR_UNDEFINED_LABEL, undefined_before_use(undefined));
+    return status;
+}
+
+// The detail of a failed name check of validate_name.
+std::string name_problem(std::string_view what, std::string_view name, Status code) {
+    if (code == ERR_ILLEGAL_OPERAND) return std::string("the ") + std::string(what) + " is empty";
+    if (code == ERR_OPERAND_TOO_LONG)
+        return quoted(name) + " has " + std::to_string(name.size()) + " characters, at most 16";
+    return quoted(name) + " is no valid name: letters, digits, @ and _, not beginning with a digit";
 }
 
 // "EQU" with a label, first pass: the label takes the operand's value, or
 // stays undefined until the second pass when the operand is not yet known.
 Status equ_pass1(AssemblerState& state) {
     const LineFields& f = state.line_fields;
-    if (!f.has_field(1) || f.has_field(2)) return ERR_ILLEGAL_OPERAND;
+    if (!f.has_field(1) || f.has_field(2))
+        return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, "EQU takes exactly one operand");
     ExprResult result;
     Status status = evaluate(state, f.field(1), result);
     if (status != OK) return status;
@@ -51,9 +70,12 @@ Status equ_pass1(AssemblerState& state) {
     if (state.set_definition_count != 0) {
         status = bind_set_aliases(state, f.label_text(), result.value);
         if (status == 1) return OK;  // the command line's value stands
-        if (status != OK) return status;
+        if (status == ERR_LABEL_ALREADY_DEFINED)
+            return state.diagnostics.raise(status, "a command-line definition NAME=" + one_line(f.label_text()) +
+                                                       " defines a NAME that is defined already");
+        if (status != OK) return state.diagnostics.raise(status, "no room for the symbol table");
     }
-    return define_symbol(state.symbols, f.label_text(), result.value);
+    return define_label(state, f.label_text(), result.value);
 }
 
 // "EQU" with a label, second pass: defines what the first pass left open.
@@ -64,7 +86,8 @@ Status equ_pass2(AssemblerState& state) {
     ExprResult result;
     Status status = evaluate(state, f.field(1), result);
     if (status != OK) return status;
-    if (define_symbol(state.symbols, f.label_text(), result.value) != OK) return ERR_LABEL_TYPE_MISMATCH;
+    if (define_symbol(state.symbols, f.label_text(), result.value) != OK)
+        return state.diagnostics.raise(ERR_LABEL_TYPE_MISMATCH, quoted(f.label_text()) + " cannot be defined");
     return OK;
 }
 
@@ -75,22 +98,26 @@ Status label_step(AssemblerState& state, bool is_equ) {
     const LineFields& f = state.line_fields;
     if (state.pass != 0) return is_equ ? equ_pass2(state) : CONTINUE_LINE;
     Status status = validate_name(f.label_text());
-    if (status != OK) return status;
+    if (status != OK) return state.diagnostics.raise(status, name_problem("label", f.label_text(), status));
     if (is_equ) return equ_pass1(state);
-    if (!state.org_seen) return ERR_ORG_NOT_ENTRY;
-    status = define_symbol(state.symbols, f.label_text(), state.location_counter);
+    if (!state.org_seen)
+        return state.diagnostics.raise(ERR_ORG_NOT_ENTRY, "label " + quoted(f.label_text()) + " before the first ORG");
+    status = define_label(state, f.label_text(), state.location_counter);
     return status != OK ? status : CONTINUE_LINE;
 }
 
 Status org_statement(AssemblerState& state) {
     const LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
-    if (f.has_field(2) || !f.has_field(1)) return ERR_ILLEGAL_OPERAND;
+    if (f.has_field(2) || !f.has_field(1))
+        return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, "ORG takes exactly one operand");
     ExprResult result;
-    Status status = evaluate(state, f.field(1), result);
+    Status status = require_defined(state, f.field(1), result);
     if (status != OK) return status;
-    if (result.type == EXPR_UNDEFINED) return ERR_UNDEFINED_LABEL;
-    if (result.value < state.location_counter) return ERR_OPERAND_RANGE_OVER;
+    if (result.value < state.location_counter)
+        return state.diagnostics.raise(ERR_OPERAND_RANGE_OVER,
+                                       quoted(f.field(1)) + " is " + hex_address(result.value) +
+                                           ", below the location counter " + hex_address(state.location_counter));
     if (!state.org_seen) {
         state.load_address = result.value;
         state.org_seen = true;
@@ -104,9 +131,11 @@ Status org_statement(AssemblerState& state) {
 
 Status start_statement(AssemblerState& state) {
     const LineFields& f = state.line_fields;
-    if (f.has_field(2)) return ERR_ILLEGAL_OPERAND;
-    if (state.start_seen) return ERR_START_ALREADY_DEFINED;
-    if (!f.has_field(1)) return ERR_ILLEGAL_OPERAND;
+    if (f.has_field(2)) return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, "START takes exactly one operand");
+    if (state.start_seen)
+        return state.diagnostics.raise(ERR_START_ALREADY_DEFINED,
+                                       "an earlier START gave the execute address " + hex_address(state.exec_address));
+    if (!f.has_field(1)) return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, "START takes exactly one operand");
     ExprResult result;
     Status status = evaluate(state, f.field(1), result);
     if (status != OK) return status;
@@ -120,23 +149,28 @@ Status start_statement(AssemblerState& state) {
 Status ds_statement(AssemblerState& state) {
     const LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
-    if (!state.org_seen) return ERR_ORG_NOT_ENTRY;
-    if (f.has_field(2)) return ERR_ILLEGAL_OPERAND;
+    if (!state.org_seen) return state.diagnostics.raise(ERR_ORG_NOT_ENTRY, "DS before the first ORG");
+    if (f.has_field(2)) return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, "DS takes exactly one operand");
     ExprResult result;
-    if (evaluate(state, f.field(1), result) != OK) return ERR_ILLEGAL_OPERAND;
-    if (result.type == EXPR_UNDEFINED) return ERR_UNDEFINED_LABEL;
+    Status status = require_defined(state, f.field(1), result);
+    if (status == ERR_UNDEFINED_LABEL && state.pass == 0) return status;
+    if (status != OK) return ERR_ILLEGAL_OPERAND;
     o.length = result.value;
-    if (!fits_in_address_space(state.location_counter, result.value)) return ERR_ASSEMBLE_ADDRESS_OVERFLOW;
+    if (!fits_in_address_space(state.location_counter, result.value))
+        return state.diagnostics.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW,
+                                       past_end_of_memory(state.location_counter, result.value));
     state.location_counter = static_cast<std::uint16_t>(state.location_counter + result.value);
     return OK;
 }
 
 Status incbin_statement(AssemblerState& state) {
     const LineFields& f = state.line_fields;
-    if (!f.has_field(1)) return ERR_ILLEGAL_OPERAND;
+    Diagnostics& d = state.diagnostics;
+    if (!f.has_field(1)) return d.raise(ERR_ILLEGAL_OPERAND, "INCBIN needs a file name: INCBIN (NAME)");
     std::string_view operand = f.field(1);
-    if (operand.size() < 3) return ERR_INVALID_INCLUDE_NAME;
-    if (operand.front() != '(' || operand.back() != ')') return ERR_ILLEGAL_OPERAND;
+    if (operand.size() < 3) return d.raise(ERR_INVALID_INCLUDE_NAME, quoted(operand) + " names no file");
+    if (operand.front() != '(' || operand.back() != ')')
+        return d.raise(ERR_ILLEGAL_OPERAND, quoted(operand) + " is no file name in parentheses: INCBIN (NAME)");
     Status status = include_binary(state, operand.substr(1, operand.size() - 2));
     state.location_counter = static_cast<std::uint16_t>(state.location_counter + state.line_output.length);
     return status;
@@ -145,10 +179,16 @@ Status incbin_statement(AssemblerState& state) {
 Status instruction(AssemblerState& state, std::string_view upper_mnemonic) {
     const LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
-    if (f.mnemonic().size() > MAX_MNEMONIC_LENGTH) return ERR_OPERATION_TYPE_MISMATCH;
-    if (!state.org_seen) return ERR_ORG_NOT_ENTRY;
+    Diagnostics& d = state.diagnostics;
+    auto unknown = [&] {
+        return d.raise(ERR_OPERATION_TYPE_MISMATCH,
+                       quoted(f.mnemonic()) + " is no instruction, directive or pseudo-instruction");
+    };
+    if (f.mnemonic().size() > MAX_MNEMONIC_LENGTH) return unknown();
+    if (!state.org_seen) return d.raise(ERR_ORG_NOT_ENTRY, quoted(f.mnemonic()) + " before the first ORG");
 
     Status first_failure = OK;
+    std::string first_detail;
     if (f.has_field(1)) {
         ExprResult result;
         Status status = evaluate(state, f.field(1), result);
@@ -157,6 +197,7 @@ Status instruction(AssemblerState& state, std::string_view upper_mnemonic) {
             if (result.type == EXPR_DEFINED) o.operand1 = result.value;
         } else {
             first_failure = status;
+            first_detail = d.detail();
         }
     }
     if (f.has_field(2)) {
@@ -167,16 +208,18 @@ Status instruction(AssemblerState& state, std::string_view upper_mnemonic) {
             if (result.type == EXPR_DEFINED) o.operand2 = result.value;
         } else if (first_failure == OK) {
             first_failure = status;
+            first_detail = d.detail();
         }
     }
 
     std::optional<std::uint16_t> row = find_opcode(upper_mnemonic);
-    if (!row) return ERR_OPERATION_TYPE_MISMATCH;
+    if (!row) return unknown();
     const OpcodeEntry& entry = OPCODE_TABLE[*row];
     o.opcode_index = *row;
     o.length = entry.length;
     o.cycle_index = entry.cycle_index;
     state.location_counter = static_cast<std::uint16_t>(state.location_counter + entry.length);
+    if (first_failure != OK) d.set_detail(first_detail);
     return first_failure;
 }
 
@@ -185,14 +228,16 @@ Status listing_control(AssemblerState& state, std::uint16_t code) {
     if (code == PSEUDO_LIST) state.listing_enabled = true;
     else if (code == PSEUDO_NOLIST) state.listing_enabled = false;
     else state.eject_pending = true;
-    return state.line_fields.has_field(1) ? ERR_ILLEGAL_OPERAND : OK;
+    if (!state.line_fields.has_field(1)) return OK;
+    return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, state.line_fields.mnemonic_upper + " takes no operand");
 }
 
 Status statement(AssemblerState& state, const std::string& upper_mnemonic) {
     std::uint16_t code = find_pseudo_op(upper_mnemonic);
     switch (code) {
     case PSEUDO_EQU:
-        return state.pass == 0 ? ERR_EQU_WITHOUT_LABEL : OK;
+        if (state.pass != 0) return OK;
+        return state.diagnostics.raise(ERR_EQU_WITHOUT_LABEL, "EQU needs a name before it: NAME EQU VALUE");
     case PSEUDO_ORG: return org_statement(state);
     case PSEUDO_START: return start_statement(state);
     case PSEUDO_DS: return ds_statement(state);
@@ -209,7 +254,22 @@ Status statement(AssemblerState& state, const std::string& upper_mnemonic) {
     }
 }
 
+// "blank inside operand removed: '1 2' read as '12'".
+void warn_joined_blank(AssemblerState& state) {
+    const std::string& written = state.line_fields.joined_blank;
+    std::string read;
+    for (char c : written)
+        if (c != ' ' && c != '\t') read += c;
+    state.diagnostics.line_warning(state.current_file(), state.current_line(),
+                                   "blank inside operand removed: " + quoted(written) + " read as " + quoted(read));
+}
+
 }  // namespace
+
+std::string past_end_of_memory(std::uint16_t location_counter, std::uint64_t size) {
+    return std::to_string(size) + " bytes at " + hex_address(location_counter) + " would end at " +
+           hex_address(location_counter + size - 1) + ", past FFFFh";
+}
 
 std::uint16_t find_pseudo_op(std::string_view upper_name) {
     for (const auto& entry : PSEUDO_OP_TABLE) {
@@ -225,25 +285,38 @@ Status assemble_line(AssemblerState& state) {
     f.clear();
     o.line_address = state.location_counter;
 
+    state.diagnostics.clear();
+
     LineBuffer buffer{};
-    Status read = read_line(current_input(state), buffer);
-    if (read == END_OF_SOURCE && state.include_depth != 0) {
-        // The end of an INCLUDE file; an unterminated last line is dropped.
-        pop_include(state);
-        return OK;
+    const std::uint16_t level = state.include_depth;
+    Status read = END_OF_SOURCE;
+    if (!state.input_ended[level]) read = read_line(current_input(state), buffer);
+    if (read == END_OF_SOURCE && level != 0) {
+        if (state.input_ended[level] || buffer[0] == '\0') {
+            // The end of an INCLUDE file, listed as an empty line.
+            pop_include(state);
+            return OK;
+        }
+        // The file's last line has no line feed, or a Ctrl-Z ended it: the
+        // line is assembled, and the file ends at the next step.
+        state.input_ended[level] = true;
+        read = OK;
     }
-    if (read == ERR_LINE_TOO_LONG) return read;
+    if (read == ERR_LINE_TOO_LONG) {
+        return state.diagnostics.raise(read, std::to_string(LINE_READ_LIMIT) + " bytes without a line feed");
+    }
     if (buffer[0] == '\0') return read;
 
     std::string_view line(buffer.data());
-    Status status = tokenize_line(line, f);
-    if (status != OK) return status;
+    std::string problem;
+    Status status = tokenize_line(line, f, &problem);
+    if (status != OK) return state.diagnostics.raise(status, std::move(problem));
 
     const std::string& upper = f.mnemonic_upper;
-    if (f.has_mnemonic()) {
-        std::uint16_t conditional = find_conditional(upper);
-        if (conditional != NOT_FOUND) return assemble_conditional(state, conditional);
-    }
+    const std::uint16_t conditional = f.has_mnemonic() ? find_conditional(upper) : NOT_FOUND;
+    if (state.pass == 0 && !f.joined_blank.empty() && (state.skip_state == 0 || conditional != NOT_FOUND))
+        warn_joined_blank(state);
+    if (conditional != NOT_FOUND) return assemble_conditional(state, conditional);
     if (state.skip_state != 0) return OK;
 
     if (f.has_label()) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "../include/state.h"
@@ -29,6 +30,10 @@ enum PseudoOp : std::uint16_t {
 inline bool fits_in_address_space(std::uint16_t location_counter, std::uint64_t size) {
     return location_counter + size <= 0x10000;
 }
+
+// The detail of 21: a block of `size` bytes at the location counter that
+// would reach past 0xFFFF.
+std::string past_end_of_memory(std::uint16_t location_counter, std::uint64_t size);
 
 // PseudoOp code of an upper-case name, or NOT_FOUND (17).
 std::uint16_t find_pseudo_op(std::string_view upper_name);

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "../include/diagnostics.h"
 #include "constants.h"
 #include "symbols.h"
 
@@ -21,8 +22,8 @@ constexpr std::string_view ATOM_STOPPERS = "+-*/|^%().<>=";
 // advances, and the running type.
 class Evaluator {
 public:
-    Evaluator(std::string_view text, std::uint16_t pass, const SymbolTable& symbols)
-        : pass_(pass), symbols_(symbols) {
+    Evaluator(std::string_view text, std::uint16_t pass, const SymbolTable& symbols, ExprDiagnosis* diagnosis)
+        : pass_(pass), symbols_(symbols), diagnosis_(diagnosis) {
         if (!text.empty() && (text.front() == '-' || text.front() == '+')) storage_[size_++] = '0';
         std::copy_n(text.data(), text.size(), storage_.data() + size_);
         size_ += text.size();
@@ -33,13 +34,21 @@ public:
         std::uint16_t value = 0;
         Status status = parse_comparison(value);
         if (status != OK) return status;
-        if (pass_ != 0 && type_ == EXPR_UNDEFINED) return ERR_UNDEFINED_LABEL;
+        if (pass_ != 0 && type_ == EXPR_UNDEFINED)
+            return fail(ERR_UNDEFINED_LABEL, quoted(diagnosis_ ? diagnosis_->undefined_name : "") + " is not defined");
         result.value = value;
         result.type = type_;
         return OK;
     }
 
 private:
+    // Records why the evaluation fails, when the caller asked for it.
+    Status fail(Status code, std::string detail) {
+        if (diagnosis_ != nullptr) diagnosis_->detail = std::move(detail);
+        return code;
+    }
+    std::string whole() const { return quoted(text_); }
+
     char peek(std::size_t ahead = 0) const {
         std::size_t at = cursor_ + ahead;
         return at < text_.size() ? text_[at] : '\0';
@@ -92,7 +101,7 @@ private:
         if (status != OK) return status;
         for (;;) {
             char c = peek();
-            if (c == '(') return ERR_COULD_NOT_CALCULATE;
+            if (c == '(') return fail(ERR_COULD_NOT_CALCULATE, "'(' right after a value in " + whole());
             if (c != '&' && c != '^' && c != '|') return OK;
             ++cursor_;
             std::uint16_t right = 0;
@@ -151,7 +160,7 @@ private:
             if (c == '*') {
                 value = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) * right);
             } else {
-                if (right == 0) return ERR_COULD_NOT_CALCULATE;
+                if (right == 0) return fail(ERR_COULD_NOT_CALCULATE, "division by zero in " + whole());
                 value = static_cast<std::uint16_t>(c == '/' ? value / right : value % right);
             }
         }
@@ -169,7 +178,7 @@ private:
             ++cursor_;
             status = parse_comparison(value);
             if (status != OK) return status;
-            if (peek() != ')') return ERR_ILLEGAL_QUOTE_OR_PAREN;
+            if (peek() != ')') return fail(ERR_ILLEGAL_QUOTE_OR_PAREN, "'(' without its ')' in " + whole());
             ++cursor_;
         } else {
             status = scan_atom(value);
@@ -180,7 +189,7 @@ private:
             if (suffix == 'N' || suffix == 'n') value = static_cast<std::uint16_t>(~value);
             else if (suffix == 'H' || suffix == 'h') value = static_cast<std::uint16_t>(value >> 8);
             else if (suffix == 'L' || suffix == 'l') value = static_cast<std::uint16_t>(value & 0xFF);
-            else return ERR_ILLEGAL_OPERAND;
+            else return fail(ERR_ILLEGAL_OPERAND, "no suffix .N, .H or .L after the value in " + whole());
             cursor_ += 2;
         }
         if (negate) value = value == 0 ? 1 : 0;
@@ -215,12 +224,16 @@ private:
             value = number;
             return OK;
         }
-        if (status != ERR_ILLEGAL_OPERAND) return status;
-        if (validate_name(atom) != OK) return ERR_ILLEGAL_OPERAND;
+        if (status == ERR_OPERAND_RANGE_OVER) return fail(status, quoted(atom) + " is above 65535");
+        if (status != ERR_ILLEGAL_OPERAND) return fail(status, quoted(atom) + " is longer than 256 characters");
+        if (atom.empty()) return fail(ERR_ILLEGAL_OPERAND, "a value is missing in " + whole());
+        if (validate_name(atom) != OK)
+            return fail(ERR_ILLEGAL_OPERAND, quoted(atom) + " is neither a constant nor a symbol name");
         if (lookup_symbol(symbols_, atom, number) == OK) {
             value = number;
         } else {
             value = 0;
+            if (type_ != EXPR_UNDEFINED && diagnosis_ != nullptr) diagnosis_->undefined_name = std::string(atom);
             type_ = EXPR_UNDEFINED;
         }
         return OK;
@@ -235,16 +248,24 @@ private:
     Status type_ = EXPR_DEFINED;
     std::uint16_t pass_;
     const SymbolTable& symbols_;
+    ExprDiagnosis* diagnosis_;
 };
 
 }  // namespace
 
 Status evaluate_expression(std::string_view text, std::uint16_t pass, const SymbolTable& symbols,
-                           ExprResult& result) {
-    if (text.empty()) return ERR_ILLEGAL_OPERAND;
+                           ExprResult& result, ExprDiagnosis* diagnosis) {
+    if (diagnosis != nullptr) *diagnosis = ExprDiagnosis{};
+    if (text.empty()) {
+        if (diagnosis != nullptr) diagnosis->detail = "the operand is missing";
+        return ERR_ILLEGAL_OPERAND;
+    }
     // No operand of a source line is longer; a longer text cannot be held.
-    if (text.size() > EXPRESSION_CAPACITY) return ERR_OPERAND_TOO_LONG;
-    return Evaluator(text, pass, symbols).evaluate(result);
+    if (text.size() > EXPRESSION_CAPACITY) {
+        if (diagnosis != nullptr) diagnosis->detail = "the operand is longer than 256 characters";
+        return ERR_OPERAND_TOO_LONG;
+    }
+    return Evaluator(text, pass, symbols, diagnosis).evaluate(result);
 }
 
 }  // namespace kestrive

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "../include/error_codes.h"
@@ -18,10 +19,18 @@ struct ExprResult {
     Status type = EXPR_DEFINED;
 };
 
+// What an evaluation can tell beyond its code, for the diagnostics: why it
+// failed, and the first symbol it did not find (with EXPR_UNDEFINED, or the
+// name behind a failure with 15).
+struct ExprDiagnosis {
+    std::string detail;
+    std::string undefined_name;
+};
+
 // Evaluates an operand text. pass 0 counts undefined symbols as 0 and
 // reports EXPR_UNDEFINED; pass 1 fails with 15 on them. On failure result is
-// left unchanged.
+// left unchanged. diagnosis, when given, is filled as described above.
 Status evaluate_expression(std::string_view text, std::uint16_t pass, const SymbolTable& symbols,
-                           ExprResult& result);
+                           ExprResult& result, ExprDiagnosis* diagnosis = nullptr);
 
 }  // namespace kestrive

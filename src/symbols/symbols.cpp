@@ -42,20 +42,51 @@ Status lookup_symbol(const SymbolTable& symbols, std::string_view name, std::uin
     return OK;
 }
 
+Status evaluate_operand(AssemblerState& state, std::string_view text, ExprResult& result, std::string* undefined) {
+    ExprDiagnosis diagnosis;
+    Status status = evaluate_expression(text, state.pass, state.symbols, result, &diagnosis);
+    if (status != OK) return state.diagnostics.raise(status, std::move(diagnosis.detail));
+    if (undefined != nullptr) *undefined = std::move(diagnosis.undefined_name);
+    return OK;
+}
+
+std::string undefined_before_use(std::string_view name) {
+    return quoted(name) + " is not defined before this line";
+}
+
+Status define_label(AssemblerState& state, std::string_view name, std::uint16_t value) {
+    Status status = define_symbol(state.symbols, name, value);
+    if (status == ERR_LABEL_ALREADY_DEFINED) return state.diagnostics.raise(status, quoted(name) + " is defined twice");
+    if (status != OK) return state.diagnostics.raise(status, "no room for the symbol " + quoted(name));
+    return OK;
+}
+
 Status define_set_constants(AssemblerState& state) {
     for (std::size_t i = 0; i < state.set_definition_count; ++i) {
         const SetDefinition& definition = state.set_definitions[i];
         std::uint16_t value = 0;
         Status status;
+        std::string problem;
         if (parse_constant(definition.value_text, value) == OK) {
             status = validate_name(definition.name);
-            if (status == OK) status = define_symbol(state.symbols, definition.name, value);
+            if (status != OK) {
+                problem = definition.name.empty() ? "the name is empty"
+                                                  : quoted(definition.name) + " is no valid symbol name";
+            } else {
+                status = define_symbol(state.symbols, definition.name, value);
+                if (status != OK) problem = "no room for the symbol " + quoted(definition.name);
+            }
         } else {
             // Not a constant: it must name a symbol that the source defines.
             status = validate_name(definition.value_text);
+            if (status != OK)
+                problem = definition.value_text.empty()
+                              ? "the value is empty"
+                              : quoted(definition.value_text) + " is neither a constant nor a symbol name";
         }
         if (status != OK) {
             state.out() << "Invalid /SET name.\n";
+            state.diagnostics.error("Invalid /SET name.", quoted(definition.argument) + ": " + problem);
             return status;
         }
     }

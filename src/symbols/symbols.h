@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "../include/state.h"
+#include "expression.h"
 
 namespace kestrive {
 
@@ -18,6 +20,18 @@ Status define_symbol(SymbolTable& symbols, std::string_view name, std::uint16_t 
 
 // 0 and the value, or 15 when the name is not defined (value unwritten).
 Status lookup_symbol(const SymbolTable& symbols, std::string_view name, std::uint16_t& value);
+
+// Evaluates an operand of the current line in the current pass. A failure
+// records its detail for the diagnostics. With undefined given, it receives
+// the first name the evaluation did not find (empty when all were known).
+Status evaluate_operand(AssemblerState& state, std::string_view text, ExprResult& result,
+                        std::string* undefined = nullptr);
+
+// The detail of 15 for a value that must be known where it is used.
+std::string undefined_before_use(std::string_view name);
+
+// Defines a label of the source; a failure (13, 16) records its detail.
+Status define_label(AssemblerState& state, std::string_view name, std::uint16_t value);
 
 // Binds the command-line definitions before pass 1: constants are defined,
 // symbol names are checked. Prints "Invalid /SET name." and returns the code

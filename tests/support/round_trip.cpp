@@ -146,7 +146,7 @@ int assemble_in_process(const std::filesystem::path& dir, const std::string& sou
     if (const char* sw = SWITCHES[static_cast<int>(format)]) argv.push_back(sw);
     argv.push_back(nullptr);
     std::ostringstream out;
-    const int status = kestrive_main(static_cast<int>(argv.size() - 1), argv.data(), out);
+    const int status = kestrive_main(static_cast<int>(argv.size() - 1), argv.data(), out, out);
     if (console != nullptr) *console = out.str();
     return status;
 }

@@ -1,4 +1,4 @@
-; Ctrl-Z in an INCLUDE file ends that file and drops the text before it
+; Ctrl-Z in an INCLUDE file ends its line, which is assembled, and the file
         ORG     $4000
         INCLUDE (part.inc)
         RTN

@@ -1,0 +1,135 @@
+#include "diagnostics.h"
+
+#include <cstring>
+
+namespace kestrive {
+
+void Diagnostics::set_note(std::string file, std::int32_t line, std::string text) {
+    note_file_ = std::move(file);
+    note_line_ = line;
+    note_text_ = std::move(text);
+}
+
+void Diagnostics::write(const std::string& line) {
+    if (stream_ == nullptr) return;
+    if (console_ != nullptr) console_->flush();
+    *stream_ << line;
+    stream_->flush();
+}
+
+void Diagnostics::line_error(std::string_view file, std::int64_t line, Status code, std::string_view message,
+                             std::string_view fallback_detail) {
+    std::string text = one_line(file);
+    text += ':';
+    text += std::to_string(line);
+    text += ": error ";
+    std::string digits = std::to_string(code);
+    if (digits.size() < 3) text.append(3 - digits.size(), '0');
+    text += digits;
+    text += ": ";
+    text += message;
+    const std::string_view detail = detail_.empty() ? fallback_detail : std::string_view(detail_);
+    if (!detail.empty()) {
+        text += ": ";
+        text += detail;
+    }
+    text += '\n';
+    if (!note_text_.empty()) {
+        text += one_line(note_file_);
+        text += ':';
+        text += std::to_string(note_line_);
+        text += ": note: ";
+        text += note_text_;
+        text += '\n';
+    }
+    write(text);
+}
+
+void Diagnostics::error(std::string_view message, std::string_view detail) {
+    std::string text(PROGRAM_NAME);
+    text += ": error: ";
+    text += message;
+    if (!detail.empty()) {
+        text += ": ";
+        text += detail;
+    }
+    text += '\n';
+    write(text);
+}
+
+void Diagnostics::line_warning(std::string_view file, std::int64_t line, std::string_view warning) {
+    std::string text = one_line(file);
+    text += ':';
+    text += std::to_string(line);
+    text += ": warning: ";
+    text += warning;
+    text += '\n';
+    write(text);
+}
+
+void Diagnostics::warning(std::string_view warning) {
+    std::string text(PROGRAM_NAME);
+    text += ": warning: ";
+    text += warning;
+    text += '\n';
+    write(text);
+}
+
+void Diagnostics::text(std::string_view lines) { write(std::string(lines)); }
+
+std::string one_line(std::string_view text) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += DIGITS[byte >> 4];
+            out += DIGITS[byte & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string quoted(std::string_view text) {
+    std::string out = "'";
+    out += one_line(text);
+    out += '\'';
+    return out;
+}
+
+std::string hex_address(std::uint64_t address) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string out;
+    int shift = 12;
+    while (shift < 60 && (address >> (shift + 4)) != 0) shift += 4;
+    for (; shift >= 0; shift -= 4) out += DIGITS[(address >> shift) & 0xF];
+    out += 'h';
+    return out;
+}
+
+std::string system_reason(int error_number) {
+    const char* reason = std::strerror(error_number);
+    return reason != nullptr ? std::string(reason) : "error " + std::to_string(error_number);
+}
+
+std::string cannot(std::string_view what, std::string_view name, int error_number) {
+    std::string text = "cannot ";
+    text += what;
+    text += ' ';
+    text += quoted(name);
+    text += ": ";
+    text += system_reason(error_number);
+    return text;
+}
+
+}  // namespace kestrive

@@ -1,0 +1,3 @@
+; a source for the command-line cases
+        ORG     $4000
+        RTN

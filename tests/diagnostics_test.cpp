@@ -1,0 +1,126 @@
+// The lines on standard error: their form, the escapes that keep a name on
+// one line, the hints of the range errors, and the system's reason when a
+// file cannot be opened or created.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+
+#include "include/diagnostics.h"
+#include "support/run_program.h"
+
+using namespace kestrive;
+using namespace kestrive::testing;
+
+namespace {
+
+TEST(DiagnosticLines, ErrorWithDetailAndNote) {
+    std::ostringstream console;
+    std::ostringstream errors;
+    Diagnostics d;
+    d.set_stream(&errors, &console);
+    EXPECT_EQ(ERR_ILLEGAL_IF_ENDIF, d.raise(ERR_ILLEGAL_IF_ENDIF, "the source ends inside an IF block"));
+    d.set_note("lib/part.inc", 7, "this IF has no ENDIF");
+    d.line_error("prog.asm", 12, ERR_ILLEGAL_IF_ENDIF, "Illegal [if] - [endif]", "unused fallback");
+    EXPECT_EQ("prog.asm:12: error 024: Illegal [if] - [endif]: the source ends inside an IF block\n"
+              "lib/part.inc:7: note: this IF has no ENDIF\n",
+              errors.str());
+}
+
+TEST(DiagnosticLines, FallbackDetailAfterClearAndTheLinelessForms) {
+    std::ostringstream errors;
+    Diagnostics d;
+    d.set_stream(&errors);
+    d.raise(ERR_UNDEFINED_LABEL, "stale detail");
+    d.set_note("a.asm", 1, "stale note");
+    d.clear();
+    d.line_error("a.asm", 3, ERR_ILLEGAL_OPERAND, "Illegal Operand", "in 'NOP'");
+    d.error("File Create Error.", "cannot create 'x.lst': Permission denied");
+    d.warning("no object file written: the program has no bytes");
+    d.line_warning("a.asm", 4, "blank inside operand removed: '1 2' read as '12'");
+    EXPECT_EQ("a.asm:3: error 009: Illegal Operand: in 'NOP'\n"
+              "kestrive: error: File Create Error.: cannot create 'x.lst': Permission denied\n"
+              "kestrive: warning: no object file written: the program has no bytes\n"
+              "a.asm:4: warning: blank inside operand removed: '1 2' read as '12'\n",
+              errors.str());
+}
+
+TEST(DiagnosticText, ControlBytesAreEscapedOtherBytesKept) {
+    EXPECT_EQ("'a\\nb\\rc\\td\\x01\\x7F'", quoted("a\nb\rc\td\x01\x7f"));
+    EXPECT_EQ("'\xEF\xBB\xBF \\ x'", quoted("\xEF\xBB\xBF \\ x"));
+    EXPECT_EQ("src\\ndir/prog.asm", one_line("src\ndir/prog.asm"));
+}
+
+TEST(DiagnosticText, AddressesAsTheMapShowsThem) {
+    EXPECT_EQ("0005h", hex_address(5));
+    EXPECT_EQ("3FFFh", hex_address(0x3FFF));
+    EXPECT_EQ("10000h", hex_address(0x10000));
+}
+
+struct RangeCase {
+    const char* name;
+    const char* line;     // assembled at 4000h
+    const char* detail;   // empty: the line assembles
+};
+
+class RangeDetails : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(RangeDetails, NameTheTargetTheDistanceAndWhatToUse) {
+    const RangeCase& c = GetParam();
+    TempDir dir;
+    write_file(dir.path() / "prog.asm", std::string("        ORG     $4000\n        ") + c.line + "\n");
+    RunResult result = run_kestrive(dir.path(), {"prog.asm", "/b"});
+    const std::string detail = c.detail;
+    if (detail.empty()) {
+        EXPECT_EQ(0, result.status);
+        EXPECT_EQ("", result.errors);
+    } else {
+        EXPECT_EQ(1, result.status);
+        EXPECT_EQ("prog.asm:2: error 018: Operand Range Over: " + detail + "\n", result.errors);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jumps, RangeDetails,
+    ::testing::Values(
+        RangeCase{"p_behind", "JRP     $3FF0",
+                  "target 3FF0h lies 16 bytes behind the instruction at 4000h; JRP jumps forwards only: use JRM"},
+        RangeCase{"p_itself", "JRNZP   $4000",
+                  "target 4000h is the instruction's own address; JRNZP jumps forwards only: use JRNZM"},
+        RangeCase{"p_256_ahead", "JRNZP   $4100", ""},
+        RangeCase{"p_257_ahead", "JRCP    $4101",
+                  "target 4101h lies 257 bytes ahead of the instruction at 4000h; 256 bytes at most: use JPC"},
+        RangeCase{"m_itself", "JRZM    $4000", ""},
+        RangeCase{"m_254_back", "JRNCM   $3F02", ""},
+        RangeCase{"m_255_back", "JRM     $3F01",
+                  "target 3F01h lies 255 bytes behind the instruction at 4000h; 254 bytes at most: use JP"},
+        RangeCase{"loop_ahead", "LOOP    $4005",
+                  "target 4005h lies 5 bytes ahead of the instruction at 4000h; LOOP jumps backwards only"},
+        RangeCase{"imm8", "LIA     255+1", "'255+1' is 256, at most 255"},
+        RangeCase{"lp6", "LP      64", "'64' is 64, at most 63"},
+        RangeCase{"cal13", "CAL     $2000", "'$2000' is 8192, at most 8191"}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+
+// Permission checks do not apply to the superuser, so these run only for
+// an ordinary user.
+TEST(SystemReasons, ReadOnlyDirectoryAndUnreadableSource) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions are not enforced for root";
+    TempDir dir;
+    write_file(dir.path() / "ro" / "prog.asm", "        ORG     $4000\n        RTN\n");
+    ASSERT_EQ(0, chmod((dir.path() / "ro").c_str(), 0555));
+    RunResult created = run_kestrive(dir.path(), {"ro/prog.asm"});
+    chmod((dir.path() / "ro").c_str(), 0755);
+    EXPECT_EQ(1, created.status);
+    EXPECT_EQ("kestrive: error: File Create Error.: cannot create 'ro/prog.lst': Permission denied\n", created.errors);
+
+    write_file(dir.path() / "secret.asm", "        ORG     $4000\n");
+    ASSERT_EQ(0, chmod((dir.path() / "secret.asm").c_str(), 0));
+    RunResult opened = run_kestrive(dir.path(), {"secret.asm"});
+    EXPECT_EQ(1, opened.status);
+    EXPECT_EQ("kestrive: error: Invalid Source File Name.: cannot open 'secret.asm': Permission denied\n",
+              opened.errors);
+}
+
+}  // namespace
