@@ -14,10 +14,6 @@
 //
 // Examples: every examples/*.sim is run as `kestrive-sim @NAME.sim` in a
 // copy of examples/; it must end with status 0 and no failed check.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <stdexcept>
 
 #include "support/run_program.h"
 
@@ -33,46 +28,6 @@ namespace fs = std::filesystem;
 using namespace kestrive::testing;
 
 namespace {
-
-struct SimRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-SimRun run_sim(const fs::path& dir, const std::vector<std::string>& args) {
-    const fs::path out_path = dir.parent_path() / (dir.filename().string() + ".out");
-    const fs::path err_path = dir.parent_path() / (dir.filename().string() + ".err");
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0) _exit(126);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        dup2(in, STDIN_FILENO);
-        std::string program = KESTRIVE_SIM_BINARY;
-        std::vector<std::string> copies = args;
-        std::vector<char*> argv;
-        argv.push_back(program.data());
-        for (auto& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    SimRun result;
-    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    result.out = read_file(out_path);
-    result.err = read_file(err_path);
-    fs::remove(out_path);
-    fs::remove(err_path);
-    return result;
-}
 
 std::vector<std::string> read_lines(const fs::path& file) {
     const std::string text = read_file(file);
@@ -123,22 +78,22 @@ TEST_P(SimCase, Run) {
         if (META_FILES.count(entry.path().filename().string())) continue;
         fs::copy(entry.path(), run_dir.path() / entry.path().filename(), fs::copy_options::recursive);
     }
-    const SimRun run = run_sim(run_dir.path(), read_lines(case_dir / "args"));
+    const RunResult run = run_program(KESTRIVE_SIM_BINARY, run_dir.path(), read_lines(case_dir / "args"));
 
     const std::string expected_out = read_file(case_dir / "stdout");
-    EXPECT_EQ(expected_out, run.out) << "standard output: " << describe_difference(expected_out, run.out);
+    EXPECT_EQ(expected_out, run.console) << "standard output: " << describe_difference(expected_out, run.console);
     if (fs::exists(case_dir / "stderr")) {
         const std::string expected_err = read_file(case_dir / "stderr");
-        EXPECT_EQ(expected_err, run.err) << "standard error: " << describe_difference(expected_err, run.err);
+        EXPECT_EQ(expected_err, run.errors) << "standard error: " << describe_difference(expected_err, run.errors);
     }
     if (fs::exists(case_dir / "stderr_contains")) {
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << "one line: " << run.errors;
         for (const std::string& fragment : read_lines(case_dir / "stderr_contains"))
-            EXPECT_NE(run.err.find(fragment), std::string::npos) << fragment << " not in: " << run.err;
+            EXPECT_NE(run.errors.find(fragment), std::string::npos) << fragment << " not in: " << run.errors;
     }
     int expected_status = 0;
     if (fs::exists(case_dir / "status")) expected_status = std::stoi(read_file(case_dir / "status"));
-    EXPECT_EQ(expected_status, run.status) << "exit status; standard error: " << run.err;
+    EXPECT_EQ(expected_status, run.status) << "exit status; standard error: " << run.errors;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SimCase, ::testing::ValuesIn(case_names()), test_name);
@@ -148,10 +103,10 @@ class SimExample : public ::testing::TestWithParam<std::string> {};
 TEST_P(SimExample, ChecksHold) {
     TempDir run_dir;
     fs::copy(KESTRIVE_EXAMPLES_DIR, run_dir.path() / "examples", fs::copy_options::recursive);
-    const SimRun run = run_sim(run_dir.path() / "examples", {"@" + GetParam()});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out.find("expected "), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.rfind("stop=", 0), 0u) << run.out;
+    const RunResult run = run_program(KESTRIVE_SIM_BINARY, run_dir.path() / "examples", {"@" + GetParam()});
+    EXPECT_EQ(run.status, 0) << run.console << run.errors;
+    EXPECT_EQ(run.console.find("expected "), std::string::npos) << run.console;
+    EXPECT_EQ(run.console.rfind("stop=", 0), 0u) << run.console;
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, SimExample, ::testing::ValuesIn(names_in(KESTRIVE_EXAMPLES_DIR, false, ".sim")),

@@ -48,11 +48,15 @@ RunResult run_program(const std::string& program, const fs::path& dir, const std
         if (chdir(dir.c_str()) != 0) _exit(126);
         int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0 || err_fd < 0) _exit(126);
+        // Nothing to read: a program waiting for input fails at once.
+        int in_fd = open("/dev/null", O_RDONLY);
+        if (fd < 0 || err_fd < 0 || in_fd < 0) _exit(126);
         dup2(fd, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);
+        dup2(in_fd, STDIN_FILENO);
         close(fd);
         close(err_fd);
+        close(in_fd);
         std::vector<char*> argv;
         std::string path = program;
         argv.push_back(path.data());
