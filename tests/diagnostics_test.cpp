@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RangeCase{"p_behind", "JRP     $3FF0",
                   "target 3FF0h lies 16 bytes behind the instruction at 4000h; JRP jumps forwards only: use JRM"},
+        RangeCase{"p_one_behind", "JRP     $3FFF",
+                  "target 3FFFh lies 1 byte behind the instruction at 4000h; JRP jumps forwards only: use JRM"},
         RangeCase{"p_itself", "JRNZP   $4000",
                   "target 4000h is the instruction's own address; JRNZP jumps forwards only: use JRNZM"},
         RangeCase{"p_256_ahead", "JRNZP   $4100", ""},

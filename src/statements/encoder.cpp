@@ -37,7 +37,8 @@ std::string jump_problem(std::string_view mnemonic, bool forward, std::int32_t a
     if (distance == 0) {
         text += " is the instruction's own address";
     } else {
-        text += " lies " + std::to_string(distance < 0 ? -distance : distance) + " bytes " +
+        const std::int32_t bytes = distance < 0 ? -distance : distance;
+        text += " lies " + std::to_string(bytes) + (bytes == 1 ? " byte " : " bytes ") +
                 (distance < 0 ? "behind" : "ahead of") + " the instruction at " +
                 hex_address(static_cast<std::uint32_t>(address));
     }
