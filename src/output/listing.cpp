@@ -255,34 +255,42 @@ void report_error(AssemblerState& state, std::int32_t line_number, Status code) 
 }
 
 void write_listing_trailer(AssemblerState& state) {
-    std::string out = "\nASSEMBLY COMPLETE, NO ERRORS FOUND\n";
-    const auto& entries = state.symbols.entries();
-    if (!entries.empty()) {
+    TextOutputFile& file = state.listing_file;
+    file.write("\nASSEMBLY COMPLETE, NO ERRORS FOUND\n");
+    const SymbolTable& symbols = state.symbols;
+    if (!symbols.empty()) {
+        std::string& out = state.listing_text;
+        out.clear();
         out += "\n";
         out += TITLE_TEXT;
         out += REVISION_TEXT;
         out += " - MAP LIST OF [";
-        out += state.source_path;
-        out += "]\n";
-        out += " LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n";
-        out += "------------------------------------------------------------------\n";
-        for (std::size_t i = 0; i < entries.size(); ++i) {
+        file.write(out);
+        file.write(state.source_path);
+        file.write("]\n LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n"
+                   "------------------------------------------------------------------\n");
+        // Entry by entry, so that the map never has to be held as a whole.
+        const std::size_t count = symbols.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const SymbolEntry e = symbols.entry(i);
+            out.clear();
             out += ' ';
-            pad_right(out, entries[i].name, 16);
+            pad_right(out, e.name, 16);
             out += ":   ";
-            append_hex4(out, entries[i].value);
-            out += i % 2 == 0 ? "h        " : "h\n";
+            append_hex4(out, e.value);
+            out += i % 2 == 0 ? "h        " : "h\r\n";
+            file.write_lines(out);
         }
-        if (entries.size() % 2 != 0) out += "\n";
+        if (count % 2 != 0) file.write_lines("\r\n");
     }
-    out += "\n START ADDRESS   = ";
+    std::string out = "\n START ADDRESS   = ";
     append_hex4(out, state.load_address);
     out += "h\n END ADDRESS     = ";
     append_hex4(out, static_cast<std::uint16_t>(state.location_counter - 1));
     out += "h\n EXECUTE ADDRESS = ";
     append_hex4(out, state.exec_address);
     out += "h\n";
-    state.listing_file.write(out);
+    file.write(out);
 }
 
 }  // namespace kestrive
