@@ -3,21 +3,17 @@
 #include <array>
 
 #include "../symbols/expression.h"
+#include "name_index.h"
 
 namespace kestrive {
 
 namespace {
 
-struct ConditionalEntry {
-    std::uint16_t code;
-    std::string_view name;
-};
-
-constexpr std::array<ConditionalEntry, 3> CONDITIONAL_TABLE = {{
-    {COND_IF, "IF"},
-    {COND_ELSE, "ELSE"},
-    {COND_ENDIF, "ENDIF"},
-}};
+constexpr NameIndex<3> CONDITIONAL_INDEX(std::array<NamedCode, 3>{{
+    {"IF", COND_IF},
+    {"ELSE", COND_ELSE},
+    {"ENDIF", COND_ENDIF},
+}});
 
 Status if_directive(AssemblerState& state) {
     const LineFields& f = state.line_fields;
@@ -55,10 +51,7 @@ Status endif_directive(AssemblerState& state) {
 }  // namespace
 
 std::uint16_t find_conditional(std::string_view upper_name) {
-    for (const auto& entry : CONDITIONAL_TABLE) {
-        if (entry.name == upper_name) return entry.code;
-    }
-    return NOT_FOUND;
+    return CONDITIONAL_INDEX.find(upper_name, NOT_FOUND);
 }
 
 Status assemble_conditional(AssemblerState& state, std::uint16_t code) {

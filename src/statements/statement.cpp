@@ -9,31 +9,27 @@
 #include "conditional.h"
 #include "data.h"
 #include "incbin.h"
+#include "name_index.h"
 #include "opcodes.h"
 
 namespace kestrive {
 
 namespace {
 
-struct PseudoOpEntry {
-    std::uint16_t code;
-    std::string_view name;
-};
-
-constexpr std::array<PseudoOpEntry, 12> PSEUDO_OP_TABLE = {{
-    {PSEUDO_EQU, "EQU"},
-    {PSEUDO_ORG, "ORG"},
-    {PSEUDO_START, "START"},
-    {PSEUDO_DS, "DS"},
-    {PSEUDO_DB, "DB"},
-    {PSEUDO_DW, "DW"},
-    {PSEUDO_DL, "DL"},
-    {PSEUDO_INCLUDE, "INCLUDE"},
-    {PSEUDO_INCBIN, "INCBIN"},
-    {PSEUDO_LIST, "LIST"},
-    {PSEUDO_NOLIST, "NOLIST"},
-    {PSEUDO_EJECT, "EJECT"},
-}};
+constexpr NameIndex<5> PSEUDO_OP_INDEX(std::array<NamedCode, 12>{{
+    {"EQU", PSEUDO_EQU},
+    {"ORG", PSEUDO_ORG},
+    {"START", PSEUDO_START},
+    {"DS", PSEUDO_DS},
+    {"DB", PSEUDO_DB},
+    {"DW", PSEUDO_DW},
+    {"DL", PSEUDO_DL},
+    {"INCLUDE", PSEUDO_INCLUDE},
+    {"INCBIN", PSEUDO_INCBIN},
+    {"LIST", PSEUDO_LIST},
+    {"NOLIST", PSEUDO_NOLIST},
+    {"EJECT", PSEUDO_EJECT},
+}});
 
 Status evaluate(const AssemblerState& state, std::string_view text, ExprResult& result) {
     return evaluate_expression(text, state.pass, state.symbols, result);
@@ -212,10 +208,7 @@ Status statement(AssemblerState& state, const std::string& upper_mnemonic) {
 }  // namespace
 
 std::uint16_t find_pseudo_op(std::string_view upper_name) {
-    for (const auto& entry : PSEUDO_OP_TABLE) {
-        if (entry.name == upper_name) return entry.code;
-    }
-    return NOT_FOUND;
+    return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND);
 }
 
 Status assemble_line(AssemblerState& state) {
