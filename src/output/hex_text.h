@@ -8,8 +8,8 @@ namespace kestrive {
 
 inline void append_hex2(std::string& out, unsigned value) {
     static constexpr char DIGITS[] = "0123456789ABCDEF";
-    out += DIGITS[(value >> 4) & 0xF];
-    out += DIGITS[value & 0xF];
+    const char pair[2] = {DIGITS[(value >> 4) & 0xF], DIGITS[value & 0xF]};
+    out.append(pair, 2);
 }
 
 inline void append_hex4(std::string& out, unsigned value) {

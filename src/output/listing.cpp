@@ -43,9 +43,18 @@ namespace {
 
 // A decimal number with zeros in front up to `width` digits ("%05d", "%03d").
 void append_decimal(std::string& out, long long value, std::size_t width) {
-    std::string digits = std::to_string(value);
-    if (digits.size() < width) out.append(width - digits.size(), '0');
-    out += digits;
+    char digits[24];
+    std::size_t at = sizeof digits;
+    const bool negative = value < 0;
+    unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        digits[--at] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) digits[--at] = '-';
+    const std::size_t length = sizeof digits - at;
+    if (length < width) out.append(width - length, '0');
+    out.append(digits + at, length);
 }
 
 // Left-justifies text in width characters; a longer text stays whole.
@@ -109,21 +118,25 @@ void append_first_line(std::string& out, const AssemblerState& state, const Entr
             out += '\t';
         }
     } else {
-        out += layout == Layout::TAB ? "\t\t\t" : layout == Layout::PLAIN ? std::string(17, ' ') : std::string(16, ' ');
+        if (layout == Layout::TAB) out += "\t\t\t";
+        else out.append(layout == Layout::PLAIN ? 17 : 16, ' ');
     }
 
     // Label field and mnemonic field.
     const bool tab = layout == Layout::TAB;
     if (f.has_label()) {
-        std::string label = std::string(f.label_text()) + ":";
+        // The label and its colon.
+        const std::string_view label = f.label_text();
+        out += label;
+        out += ':';
         if (tab) {
-            out += label;
-            if (label.size() < 8) out += '\t';
-        } else {
-            pad_right(out, label, 13);
+            if (label.size() + 1 < 8) out += '\t';
+        } else if (label.size() + 1 < 13) {
+            out.append(13 - label.size() - 1, ' ');
         }
     } else if (f.has_mnemonic()) {
-        out += tab ? std::string("\t") : std::string(13, ' ');
+        if (tab) out += '\t';
+        else out.append(13, ' ');
     }
     std::size_t w = 0;
     if (f.has_mnemonic()) {
@@ -155,8 +168,10 @@ void append_first_line(std::string& out, const AssemblerState& state, const Entr
 }
 
 // Continuation lines: the bytes after the first four of a line with cells,
-// or every byte of an INCBIN block, four per line.
-void append_continuation_lines(std::string& out, const Entry& e, Layout layout) {
+// or every byte of an INCBIN block, four per line. When the lines go
+// straight into a file's pending text, `file` is that file: it may write
+// them out between lines, so that a large block never has to be held.
+void append_continuation_lines(std::string& out, const Entry& e, Layout layout, TextOutputFile* file) {
     const std::size_t total = e.is_incbin ? e.byte_count : e.length;
     std::size_t start = e.is_incbin ? 0 : BYTES_PER_LISTING_LINE;
     if (!e.is_incbin && !e.has_cells) return;
@@ -177,6 +192,7 @@ void append_continuation_lines(std::string& out, const Entry& e, Layout layout) 
             }
         }
         out += line_end(layout);
+        if (file != nullptr) file->commit();
     }
 }
 
@@ -214,15 +230,16 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     e.cycle = cycle_text(o.cycle_index);
 
     const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
-    std::string& text = state.listing_text;
-    text.clear();
-    append_first_line(text, state, e, layout);
-    append_continuation_lines(text, e, layout);
-    state.listing_file.write_lines(text);
+    TextOutputFile& file = state.listing_file;
+    std::string& pending = file.pending_text();
+    append_first_line(pending, state, e, layout);
+    file.commit();
+    append_continuation_lines(pending, e, layout, &file);
     if (state.echo_to_console) {
+        std::string& text = state.listing_text;
         text.clear();
         append_first_line(text, state, e, Layout::CONSOLE);
-        append_continuation_lines(text, e, Layout::CONSOLE);
+        append_continuation_lines(text, e, Layout::CONSOLE, nullptr);
         state.out() << text;
     }
     if (state.eject_pending) {
@@ -271,15 +288,15 @@ void write_listing_trailer(AssemblerState& state) {
                    "------------------------------------------------------------------\n");
         // Entry by entry, so that the map never has to be held as a whole.
         const std::size_t count = symbols.size();
+        std::string& pending = file.pending_text();
         for (std::size_t i = 0; i < count; ++i) {
             const SymbolEntry e = symbols.entry(i);
-            out.clear();
-            out += ' ';
-            pad_right(out, e.name, 16);
-            out += ":   ";
-            append_hex4(out, e.value);
-            out += i % 2 == 0 ? "h        " : "h\r\n";
-            file.write_lines(out);
+            pending += ' ';
+            pad_right(pending, e.name, 16);
+            pending += ":   ";
+            append_hex4(pending, e.value);
+            pending += i % 2 == 0 ? "h        " : "h\r\n";
+            file.commit();
         }
         if (count % 2 != 0) file.write_lines("\r\n");
     }
