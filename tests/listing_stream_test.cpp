@@ -2,7 +2,8 @@
 // labelled DB lines with a continuation line each, an INCBIN block of
 // thousands of DB lines, and a map of thousands of symbols. The buffer is
 // written out many times, inside a long INCBIN block and inside the map, and
-// the file must still be exactly the listing line after line.
+// the file must still be exactly the listing line after line. The same
+// holds for a dump object file several times that buffer's size.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -72,7 +73,28 @@ TEST(ListingStream, LargeListingIsWrittenWhole) {
     const std::string written = read_file(dir.path() / "big.lst");
     EXPECT_EQ(written.size(), listing.size());
     EXPECT_EQ(describe_difference(listing, written), "");
-    EXPECT_EQ(read_file(dir.path() / "big.bin").size(), LABELS * 5 + BLOB);
+    const std::string image = read_file(dir.path() / "big.bin");
+    ASSERT_EQ(image.size(), LABELS * 5 + BLOB);
+
+    // The dump of the same image: lines of eight bytes with their address
+    // and the low byte of their sum, then Ctrl-Z.
+    std::string dump;
+    for (std::size_t start = 0; start < image.size(); start += 8) {
+        dump += format("%04X : ", static_cast<unsigned>(ORIGIN + start));
+        unsigned sum = 0;
+        for (std::size_t k = start; k < start + 8 && k < image.size(); ++k) {
+            const auto b = static_cast<unsigned char>(image[k]);
+            dump += format("%02X ", b);
+            sum += b;
+        }
+        dump += format(": %02X\r\n", sum & 0xFF);
+    }
+    dump += '\x1A';
+    ASSERT_GT(dump.size(), 2u * 65536u);
+    run = run_kestrive(dir.path(), {"big.asm"});
+    ASSERT_EQ(run.status, 0) << run.console;
+    EXPECT_EQ(describe_difference(dump, read_file(dir.path() / "big.dmp")), "");
+    EXPECT_EQ(describe_difference(listing, read_file(dir.path() / "big.lst")), "");
 }
 
 }  // namespace
