@@ -31,7 +31,7 @@ public:
     std::string take() { return std::move(text_); }
 
 private:
-    static constexpr std::size_t FLUSH_SIZE = 65536;
+    static constexpr std::size_t FLUSH_SIZE = 16384;
 
     void write_out() {
         if (file_ != nullptr && !text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size())

@@ -1,38 +1,52 @@
 #include "reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace kestrive {
 
+namespace {
+
+constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+
+// Nonzero when one of the eight bytes of w is b.
+constexpr std::uint64_t has_byte(std::uint64_t w, unsigned char b) {
+    const std::uint64_t x = w ^ (ONES * b);
+    return (x - ONES) & ~x & HIGHS;
+}
+
+}  // namespace
+
 Status read_line(InputFile& file, LineBuffer& buffer) {
     std::size_t stored = 0;
     std::size_t taken = 0;
-    // Works through the file's read-ahead buffer a block at a time; every
-    // byte is still handled on its own.
+    // Works through the file's read-ahead buffer a block at a time.
     while (taken < LINE_READ_LIMIT) {
         auto block = file.buffered();
-        if (block.empty()) return END_OF_SOURCE;
-        const std::size_t n = std::min(block.size(), LINE_READ_LIMIT - taken);
-        // Common case: the line feed is in this block and the line holds no
-        // carriage return and no Ctrl-Z, so its bytes are copied as they are.
-        if (const void* lf = std::memchr(block.data(), '\n', n); lf != nullptr) {
-            const auto length = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - block.data());
-            if (std::memchr(block.data(), '\r', length) == nullptr && std::memchr(block.data(), 26, length) == nullptr) {
-                std::memcpy(buffer.data() + stored, block.data(), length);
-                file.consume(length + 1);
-                return OK;
-            }
+        if (block.empty()) {
+            buffer[stored] = '\0';
+            return END_OF_SOURCE;
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned char c = block[i];
-            if (c == 26) {
+        const std::size_t n = std::min(block.size(), LINE_READ_LIMIT - taken);
+        const unsigned char* bytes = block.data();
+        std::size_t i = 0;
+        // Eight bytes at a time are copied as they are while none of them
+        // is a line feed, a carriage return or a Ctrl-Z.
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + i, sizeof w);
+            if ((has_byte(w, '\n') | has_byte(w, '\r') | has_byte(w, 26)) != 0) break;
+            std::memcpy(buffer.data() + stored, &w, sizeof w);
+            stored += sizeof w;
+        }
+        for (; i < n; ++i) {
+            const unsigned char c = bytes[i];
+            if (c == 26 || c == '\n') {
                 file.consume(i + 1);
-                return END_OF_SOURCE;
-            }
-            if (c == '\n') {
-                file.consume(i + 1);
-                return OK;
+                buffer[stored] = '\0';
+                return c == '\n' ? OK : END_OF_SOURCE;
             }
             // A carriage return is dropped, but it counts as one of the bytes taken.
             if (c != '\r') buffer[stored++] = static_cast<char>(c);
@@ -40,6 +54,7 @@ Status read_line(InputFile& file, LineBuffer& buffer) {
         file.consume(n);
         taken += n;
     }
+    buffer[stored] = '\0';
     return ERR_LINE_TOO_LONG;
 }
 

@@ -7,8 +7,8 @@
 
 namespace kestrive {
 
-// Reads one line into the buffer (which must hold zeros): 0 after a line
-// feed, 2 at end of file or Ctrl-Z, 3 after 256 bytes without either.
+// Reads one line into the buffer and ends it with a zero byte: 0 after a
+// line feed, 2 at end of file or Ctrl-Z, 3 after 256 bytes without either.
 // Carriage returns are dropped but count towards the 256 bytes.
 Status read_line(InputFile& file, LineBuffer& buffer);
 

@@ -218,7 +218,7 @@ Status assemble_line(AssemblerState& state) {
     f.clear();
     o.line_address = state.location_counter;
 
-    LineBuffer buffer{};
+    LineBuffer buffer;  // read_line ends the line with a zero byte
     Status read = read_line(current_input(state), buffer);
     if (read == END_OF_SOURCE && state.include_depth != 0) {
         // The end of an INCLUDE file; an unterminated last line is dropped.

@@ -17,6 +17,12 @@ constexpr std::size_t EXPRESSION_CAPACITY = 256;
 
 constexpr std::string_view ATOM_STOPPERS = "+-*/|^%().<>=";
 
+constexpr std::array<bool, 256> IS_ATOM_STOPPER = [] {
+    std::array<bool, 256> table{};
+    for (char c : ATOM_STOPPERS) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 // One evaluation: the text, the one cursor that every level reads and
 // advances, and the running type.
 class Evaluator {
@@ -196,7 +202,7 @@ private:
             char c = peek();
             if (c == '\0') break;
             if (!inside) {
-                if (ATOM_STOPPERS.find(c) != std::string_view::npos) break;
+                if (IS_ATOM_STOPPER[static_cast<unsigned char>(c)]) break;
                 if (c == '&' && cursor_ > start) break;
             }
             ++cursor_;

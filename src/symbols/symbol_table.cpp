@@ -73,7 +73,8 @@ Status SymbolTable::define(std::string_view name, std::uint16_t value) {
         if ((count_ & (BLOCK_SLOTS - 1)) == 0 && (count_ >> BLOCK_SHIFT) == blocks_.size()) {
             blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(BLOCK_SLOTS));
         }
-        if ((count_ + 1) * 2 > index_size_) grow_index();
+        // At most three quarters of the index in use keeps probes short.
+        if ((count_ + 1) * 4 > index_size_ * 3) grow_index();
     } catch (const std::bad_alloc&) {
         return ERR_COULD_NOT_DEFINE_LABEL;
     }

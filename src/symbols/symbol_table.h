@@ -87,7 +87,7 @@ private:
         std::uint16_t value;
         std::uint8_t length;
     };
-    static constexpr std::size_t BLOCK_SHIFT = 12;
+    static constexpr std::size_t BLOCK_SHIFT = 10;
     static constexpr std::size_t BLOCK_SLOTS = std::size_t{1} << BLOCK_SHIFT;
     static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
 
@@ -102,7 +102,7 @@ private:
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     std::size_t count_ = 0;
     // Slot numbers, EMPTY where free; its size is 0 or a power of two, at
-    // least twice the number of symbols.
+    // least 4/3 of the number of symbols.
     std::unique_ptr<std::uint32_t[]> index_;
     std::size_t index_size_ = 0;
 };
