@@ -1,5 +1,7 @@
 #include "listing.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "hex_text.h"
@@ -42,7 +44,8 @@ const ErrorEntry ERROR_TABLE[ERROR_TABLE_ROWS] = {
 namespace {
 
 // A decimal number with zeros in front up to `width` digits ("%05d", "%03d").
-void append_decimal(std::string& out, long long value, std::size_t width) {
+template <class Out>
+void append_decimal(Out& out, long long value, std::size_t width) {
     char digits[24];
     std::size_t at = sizeof digits;
     const bool negative = value < 0;
@@ -58,12 +61,47 @@ void append_decimal(std::string& out, long long value, std::size_t width) {
 }
 
 // Left-justifies text in width characters; a longer text stays whole.
-void pad_right(std::string& out, std::string_view text, std::size_t width) {
+template <class Out>
+void pad_right(Out& out, std::string_view text, std::size_t width) {
     out.append(text);
     if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
 enum class Layout { PLAIN, TAB, CONSOLE };
+
+// One listing line put together in place and handed on in one piece. Every
+// text of a line lies in the line's field text, so no line is longer than
+// that text plus its fixed columns and padding; the capacity holds more
+// than twice that.
+class LineText {
+public:
+    static constexpr std::size_t CAPACITY = 2 * FIELD_TEXT_SIZE + 256;
+
+    void append(const char* text, std::size_t n) {
+        n = std::min(n, CAPACITY - size_);
+        std::memcpy(text_ + size_, text, n);
+        size_ += n;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void append(std::size_t count, char c) {
+        count = std::min(count, CAPACITY - size_);
+        std::memset(text_ + size_, c, count);
+        size_ += count;
+    }
+    LineText& operator+=(std::string_view text) {
+        append(text);
+        return *this;
+    }
+    LineText& operator+=(char c) {
+        if (size_ < CAPACITY) text_[size_++] = c;
+        return *this;
+    }
+    std::string_view view() const { return {text_, size_}; }
+
+private:
+    char text_[CAPACITY];
+    std::size_t size_ = 0;
+};
 
 // The listing file ends its lines with CR LF, the console with LF.
 std::string_view line_end(Layout layout) {
@@ -84,7 +122,8 @@ struct Entry {
 };
 
 // "%05d:%04X  ": the 1-based line number and the line's address.
-void append_number_and_address(std::string& out, std::int32_t line_number, std::uint16_t address) {
+template <class Out>
+void append_number_and_address(Out& out, std::int32_t line_number, std::uint16_t address) {
     append_decimal(out, static_cast<long long>(line_number) + 1, 5);
     out += ':';
     append_hex4(out, address);
@@ -92,12 +131,14 @@ void append_number_and_address(std::string& out, std::int32_t line_number, std::
 }
 
 // Byte cell k: the byte as two digits, or "00" for DS.
-void append_cell(std::string& out, const Entry& e, std::size_t k) {
+template <class Out>
+void append_cell(Out& out, const Entry& e, std::size_t k) {
     if (e.is_ds || k >= e.byte_count) out += "00";
     else append_hex2(out, e.bytes[k]);
 }
 
-void append_first_line(std::string& out, const AssemblerState& state, const Entry& e, Layout layout) {
+template <class Out>
+void append_first_line(Out& out, const AssemblerState& state, const Entry& e, Layout layout) {
     const LineFields& f = state.line_fields;
     append_number_and_address(out, e.line_number, e.address);
 
@@ -171,7 +212,8 @@ void append_first_line(std::string& out, const AssemblerState& state, const Entr
 // or every byte of an INCBIN block, four per line. When the lines go
 // straight into a file's pending text, `file` is that file: it may write
 // them out between lines, so that a large block never has to be held.
-void append_continuation_lines(std::string& out, const Entry& e, Layout layout, TextOutputFile* file) {
+template <class Out>
+void append_continuation_lines(Out& out, const Entry& e, Layout layout, TextOutputFile* file) {
     const std::size_t total = e.is_incbin ? e.byte_count : e.length;
     std::size_t start = e.is_incbin ? 0 : BYTES_PER_LISTING_LINE;
     if (!e.is_incbin && !e.has_cells) return;
@@ -232,7 +274,9 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
     TextOutputFile& file = state.listing_file;
     std::string& pending = file.pending_text();
-    append_first_line(pending, state, e, layout);
+    LineText first;
+    append_first_line(first, state, e, layout);
+    pending.append(first.view());
     file.commit();
     append_continuation_lines(pending, e, layout, &file);
     if (state.echo_to_console) {

@@ -216,7 +216,17 @@ Status tokenize_line(std::string_view line, LineFields& fields) {
     Tokenizer tokenizer(fields);
     Status status = tokenizer.run(line);
     fields.index_texts(tokenizer.written());
-    fields.mnemonic_upper = copy_upper(fields.mnemonic());
+    // The same text as copy_upper, made in the string's own memory.
+    const std::string_view mnemonic = fields.mnemonic();
+    std::string& upper = fields.mnemonic_upper;
+    if (mnemonic.empty() || mnemonic.size() > 256) {
+        upper.clear();
+    } else {
+        upper.assign(mnemonic);
+        for (char& c : upper) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        }
+    }
     return status;
 }
 
