@@ -31,25 +31,32 @@ Status read_line(InputFile& file, LineBuffer& buffer) {
         }
         const std::size_t n = std::min(block.size(), LINE_READ_LIMIT - taken);
         const unsigned char* bytes = block.data();
+        const void* lf = std::memchr(bytes, '\n', n);
+        const std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes) : n;
         std::size_t i = 0;
         // Eight bytes at a time are copied as they are while none of them
-        // is a line feed, a carriage return or a Ctrl-Z.
-        for (; i + 8 <= n; i += 8) {
+        // is a carriage return or a Ctrl-Z.
+        for (; i + 8 <= end; i += 8) {
             std::uint64_t w;
             std::memcpy(&w, bytes + i, sizeof w);
-            if ((has_byte(w, '\n') | has_byte(w, '\r') | has_byte(w, 26)) != 0) break;
+            if ((has_byte(w, '\r') | has_byte(w, 26)) != 0) break;
             std::memcpy(buffer.data() + stored, &w, sizeof w);
             stored += sizeof w;
         }
-        for (; i < n; ++i) {
+        for (; i < end; ++i) {
             const unsigned char c = bytes[i];
-            if (c == 26 || c == '\n') {
+            if (c == 26) {
                 file.consume(i + 1);
                 buffer[stored] = '\0';
-                return c == '\n' ? OK : END_OF_SOURCE;
+                return END_OF_SOURCE;
             }
             // A carriage return is dropped, but it counts as one of the bytes taken.
             if (c != '\r') buffer[stored++] = static_cast<char>(c);
+        }
+        if (lf != nullptr) {
+            file.consume(end + 1);
+            buffer[stored] = '\0';
+            return OK;
         }
         file.consume(n);
         taken += n;
