@@ -11,6 +11,7 @@
 
 #include "error_codes.h"
 #include "files.h"
+#include "../statements/name_index.h"
 #include "../symbols/symbol_table.h"
 
 namespace kestrive {
@@ -53,6 +54,8 @@ struct LineFields {
     // The mnemonic through copy_upper, the form every lookup compares;
     // set by the tokenizer.
     std::string mnemonic_upper;
+    // The key of mnemonic_upper for the name tables; set by the tokenizer.
+    NameKey mnemonic_key;
 
     LineFields() { clear(); }
     void clear();

@@ -257,7 +257,7 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     Entry e;
     e.line_number = line_number;
     e.address = o.line_address;
-    const std::uint16_t pseudo = f.has_mnemonic() ? find_pseudo_op(f.mnemonic_upper) : NOT_FOUND;
+    const std::uint16_t pseudo = f.has_mnemonic() ? find_pseudo_op(f.mnemonic_key) : NOT_FOUND;
     e.length = o.length;
     e.is_ds = pseudo == PSEUDO_DS;
     e.is_incbin = pseudo == PSEUDO_INCBIN;

@@ -50,7 +50,7 @@ std::int32_t count_step(AssemblerState& state) {
 void place_bytes(AssemblerState& state, std::uint32_t image_offset) {
     LineOutput& o = state.line_output;
     if (o.length == 0) return;
-    const std::uint16_t pseudo = find_pseudo_op(state.line_fields.mnemonic_upper);
+    const std::uint16_t pseudo = find_pseudo_op(state.line_fields.mnemonic_key);
     if (pseudo == PSEUDO_ORG || pseudo == PSEUDO_DS) return;
     std::uint8_t* target = state.object_image.data() + image_offset;
     if (pseudo == PSEUDO_INCBIN) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace kestrive {
 
@@ -60,6 +61,8 @@ public:
                 // Blanks and tabs outside quotes are dropped; the first of a
                 // run may end the mnemonic, the others change nothing.
                 if (index_ == 0 && count_ != 0) new_field();
+                // Indentation often comes eight blanks at a time.
+                while (i + 8 <= line.size() && std::memcmp(line.data() + i, "        ", 8) == 0) i += 8;
                 while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
                 continue;
             }
@@ -227,6 +230,7 @@ Status tokenize_line(std::string_view line, LineFields& fields) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         }
     }
+    fields.mnemonic_key = NameKey{name_key(upper)};
     return status;
 }
 

@@ -54,6 +54,10 @@ std::uint16_t find_conditional(std::string_view upper_name) {
     return CONDITIONAL_INDEX.find(upper_name, NOT_FOUND);
 }
 
+std::uint16_t find_conditional(NameKey upper_name) {
+    return CONDITIONAL_INDEX.find(upper_name, NOT_FOUND);
+}
+
 Status assemble_conditional(AssemblerState& state, std::uint16_t code) {
     switch (code) {
     case COND_IF: return if_directive(state);

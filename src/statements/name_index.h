@@ -27,6 +27,11 @@ constexpr std::uint64_t name_key(std::string_view name) {
     return key;
 }
 
+// The key of a name, worked out once and looked up in several tables.
+struct NameKey {
+    std::uint64_t bits = 0;
+};
+
 struct NamedCode {
     std::string_view name;
     std::uint16_t code;
@@ -53,7 +58,10 @@ public:
 
     // The code of the name, or `missing`.
     constexpr std::uint16_t find(std::string_view name, std::uint16_t missing) const {
-        const std::uint64_t key = name_key(name);
+        return find(NameKey{name_key(name)}, missing);
+    }
+    constexpr std::uint16_t find(NameKey name, std::uint16_t missing) const {
+        const std::uint64_t key = name.bits;
         if (key == 0) return missing;
         for (std::size_t at = place_of(key);; at = (at + 1) & (SIZE - 1)) {
             if (keys_[at] == key) return codes_[at];

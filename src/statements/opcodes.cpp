@@ -57,6 +57,10 @@ constexpr NameIndex<9> MNEMONIC_INDEX(make_rows());
 
 std::optional<std::uint16_t> find_opcode(std::string_view mnemonic) {
     if (mnemonic.size() > MAX_MNEMONIC_LENGTH) return std::nullopt;
+    return find_opcode(NameKey{name_key(mnemonic)});
+}
+
+std::optional<std::uint16_t> find_opcode(NameKey mnemonic) {
     const std::uint16_t row = MNEMONIC_INDEX.find(mnemonic, NO_ROW);
     if (row == NO_ROW) return std::nullopt;
     return row;

@@ -138,7 +138,7 @@ Status incbin_statement(AssemblerState& state) {
     return status;
 }
 
-Status instruction(AssemblerState& state, std::string_view upper_mnemonic) {
+Status instruction(AssemblerState& state) {
     const LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
     if (f.mnemonic().size() > MAX_MNEMONIC_LENGTH) return ERR_OPERATION_TYPE_MISMATCH;
@@ -166,7 +166,7 @@ Status instruction(AssemblerState& state, std::string_view upper_mnemonic) {
         }
     }
 
-    std::optional<std::uint16_t> row = find_opcode(upper_mnemonic);
+    std::optional<std::uint16_t> row = find_opcode(f.mnemonic_key);
     if (!row) return ERR_OPERATION_TYPE_MISMATCH;
     const OpcodeEntry& entry = OPCODE_TABLE[*row];
     o.opcode_index = *row;
@@ -184,8 +184,8 @@ Status listing_control(AssemblerState& state, std::uint16_t code) {
     return state.line_fields.has_field(1) ? ERR_ILLEGAL_OPERAND : OK;
 }
 
-Status statement(AssemblerState& state, const std::string& upper_mnemonic) {
-    std::uint16_t code = find_pseudo_op(upper_mnemonic);
+Status statement(AssemblerState& state) {
+    std::uint16_t code = find_pseudo_op(state.line_fields.mnemonic_key);
     switch (code) {
     case PSEUDO_EQU:
         return state.pass == 0 ? ERR_EQU_WITHOUT_LABEL : OK;
@@ -201,13 +201,17 @@ Status statement(AssemblerState& state, const std::string& upper_mnemonic) {
     case PSEUDO_LIST:
     case PSEUDO_NOLIST:
     case PSEUDO_EJECT: return listing_control(state, code);
-    default: return instruction(state, upper_mnemonic);
+    default: return instruction(state);
     }
 }
 
 }  // namespace
 
 std::uint16_t find_pseudo_op(std::string_view upper_name) {
+    return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND);
+}
+
+std::uint16_t find_pseudo_op(NameKey upper_name) {
     return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND);
 }
 
@@ -234,7 +238,7 @@ Status assemble_line(AssemblerState& state) {
 
     const std::string& upper = f.mnemonic_upper;
     if (f.has_mnemonic()) {
-        std::uint16_t conditional = find_conditional(upper);
+        std::uint16_t conditional = find_conditional(f.mnemonic_key);
         if (conditional != NOT_FOUND) return assemble_conditional(state, conditional);
     }
     if (state.skip_state != 0) return OK;
@@ -244,7 +248,7 @@ Status assemble_line(AssemblerState& state) {
         if (status != CONTINUE_LINE) return status;
     }
     if (!f.has_mnemonic()) return OK;
-    return statement(state, upper);
+    return statement(state);
 }
 
 }  // namespace kestrive
