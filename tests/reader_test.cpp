@@ -98,9 +98,11 @@ TEST(ReaderLines, DirtyBufferAndEveryPosition) {
         while (reads.size() < count) {
             LineBuffer buffer;
             buffer.fill('x');
-            const Status result = read_line(file, buffer);
+            std::size_t stored = 0;
+            const Status result = read_line(file, buffer, stored);
             const std::size_t length = std::string_view(buffer.data(), buffer.size()).find('\0');
             EXPECT_NE(length, std::string_view::npos) << "no terminating zero byte";
+            EXPECT_EQ(stored, length);
             reads.push_back({result, std::string(buffer.data(), std::min(length, buffer.size()))});
         }
         return reads;

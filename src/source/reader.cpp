@@ -21,6 +21,11 @@ constexpr std::uint64_t has_byte(std::uint64_t w, unsigned char b) {
 
 Status read_line(InputFile& file, LineBuffer& buffer) {
     std::size_t stored = 0;
+    return read_line(file, buffer, stored);
+}
+
+Status read_line(InputFile& file, LineBuffer& buffer, std::size_t& stored) {
+    stored = 0;
     std::size_t taken = 0;
     // Works through the file's read-ahead buffer a block at a time.
     while (taken < LINE_READ_LIMIT) {
