@@ -29,7 +29,12 @@ class Evaluator {
 public:
     Evaluator(std::string_view text, std::uint16_t pass, const SymbolTable& symbols)
         : pass_(pass), symbols_(symbols) {
-        if (!text.empty() && (text.front() == '-' || text.front() == '+')) storage_[size_++] = '0';
+        // Only a text with a leading sign is copied, to put the "0" before it.
+        if (text.empty() || (text.front() != '-' && text.front() != '+')) {
+            text_ = text;
+            return;
+        }
+        storage_[size_++] = '0';
         std::copy_n(text.data(), text.size(), storage_.data() + size_);
         size_ += text.size();
         text_ = std::string_view(storage_.data(), size_);
