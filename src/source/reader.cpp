@@ -1,23 +1,9 @@
 #include "reader.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 namespace kestrive {
-
-namespace {
-
-constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
-
-// Nonzero when one of the eight bytes of w is b.
-constexpr std::uint64_t has_byte(std::uint64_t w, unsigned char b) {
-    const std::uint64_t x = w ^ (ONES * b);
-    return (x - ONES) & ~x & HIGHS;
-}
-
-}  // namespace
 
 Status read_line(InputFile& file, LineBuffer& buffer) {
     std::size_t stored = 0;
@@ -38,15 +24,13 @@ Status read_line(InputFile& file, LineBuffer& buffer, std::size_t& stored) {
         const unsigned char* bytes = block.data();
         const void* lf = std::memchr(bytes, '\n', n);
         const std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes) : n;
+        // Common case: no carriage return and no Ctrl-Z before the end, so
+        // the bytes are copied as they are.
         std::size_t i = 0;
-        // Eight bytes at a time are copied as they are while none of them
-        // is a carriage return or a Ctrl-Z.
-        for (; i + 8 <= end; i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, bytes + i, sizeof w);
-            if ((has_byte(w, '\r') | has_byte(w, 26)) != 0) break;
-            std::memcpy(buffer.data() + stored, &w, sizeof w);
-            stored += sizeof w;
+        if (std::memchr(bytes, '\r', end) == nullptr && std::memchr(bytes, 26, end) == nullptr) {
+            std::memcpy(buffer.data() + stored, bytes, end);
+            stored += end;
+            i = end;
         }
         for (; i < end; ++i) {
             const unsigned char c = bytes[i];
