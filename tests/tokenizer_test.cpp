@@ -137,6 +137,22 @@ TEST(TokenizerLines, MnemonicEndersAndOperandFields) {
     for (const auto& c : cases) expect_tokens(c);
 }
 
+// Runs of blanks and tabs of every length up to twenty, at every place a
+// line has them (before the label, between the fields, before the comment
+// and at the end), end where the next text begins; a zero byte or a quote
+// right after a run is seen.
+TEST(TokenizerLines, BlankRunsOfEveryLength) {
+    for (std::size_t n = 1; n <= 20; ++n) {
+        std::string run;
+        for (std::size_t k = 0; k < n; ++k) run += k % 3 == 2 ? '\t' : ' ';
+        expect_tokens({run + "L1:" + run + "LIA" + run + "(1+" + run + "2)" + run + "; c" + run, "L1",
+                       {"LIA", "(1+2)"}, "; c" + run});
+        expect_tokens({"DB" + run + "'" + run + "'" + run, none, {"DB", "'" + run + "'"}, none});
+        expect_tokens({"LP" + run + std::string("\0", 1) + "5", none, {"LP"}, none});
+        expect_tokens({run, none, {}, none});
+    }
+}
+
 TEST(TokenizerLines, Comments) {
     const std::vector<TokenCase> cases = {
         {"LP 5 ;next", none, {"LP", "5"}, ";next"},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace kestrive {
@@ -25,6 +27,27 @@ constexpr PlainCharacters make_plain_characters() {
 }
 
 constexpr PlainCharacters PLAIN = make_plain_characters();
+
+// The position of the first byte at or after i that is neither a blank nor
+// a tab, or the end of the line. Runs of blanks between the columns of a
+// line are tested eight bytes at a time.
+std::size_t skip_blanks(std::string_view line, std::size_t i) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
+        constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+        // High bit of each byte of x set where that byte is not zero.
+        constexpr auto nonzero = [](std::uint64_t x) { return (((x & LOW7) + LOW7) | x) & HIGH; };
+        while (i + 8 <= line.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, line.data() + i, sizeof w);
+            const std::uint64_t other = nonzero(w ^ 0x2020202020202020ULL) & nonzero(w ^ 0x0909090909090909ULL);
+            if (other != 0) return i + static_cast<std::size_t>(std::countr_zero(other) / 8);
+            i += 8;
+        }
+    }
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    return i;
+}
 
 // One pass over the characters of a line with the state the tokenizer
 // needs: the field being filled, two quote flags, the parenthesis depth and
@@ -61,9 +84,7 @@ public:
                 // Blanks and tabs outside quotes are dropped; the first of a
                 // run may end the mnemonic, the others change nothing.
                 if (index_ == 0 && count_ != 0) new_field();
-                // Indentation often comes eight blanks at a time.
-                while (i + 8 <= line.size() && std::memcmp(line.data() + i, "        ", 8) == 0) i += 8;
-                while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+                i = skip_blanks(line, i);
                 continue;
             }
             if (c == '\0' || c == '\n') {
