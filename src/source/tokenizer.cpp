@@ -66,17 +66,21 @@ public:
             if (plain[static_cast<unsigned char>(c)]) {
                 // A run of plain characters is stored in one go, as far as
                 // the field's limit allows; the character that reaches the
-                // limit takes the normal path below.
-                std::size_t end = i;
-                while (end < line.size() && plain[static_cast<unsigned char>(line[end])]) ++end;
+                // limit takes the normal path below. Runs are short: each
+                // character is stored as it is scanned.
                 const std::size_t at = static_cast<std::size_t>(place_) + count_;
                 const std::size_t room = std::min(MAX_FIELD_CHARS - std::min(count_, MAX_FIELD_CHARS), text_room(at));
-                const std::size_t n = std::min(end - (i - 1), room);
-                if (n != 0) {
-                    std::copy_n(line.data() + (i - 1), n, out_.field_text.data() + at);
+                if (room != 0) {
+                    const std::size_t from = i - 1;
+                    char* to = out_.field_text.data() + at;
+                    std::size_t n = 0;
+                    do {
+                        to[n] = line[from + n];
+                        ++n;
+                    } while (n < room && from + n < line.size() && plain[static_cast<unsigned char>(line[from + n])]);
                     count_ += n;
                     written_ = std::max(written_, at + n);
-                    i += n - 1;
+                    i = from + n;
                     continue;
                 }
             }
