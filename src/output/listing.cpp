@@ -79,13 +79,35 @@ public:
 
     void append(const char* text, std::size_t n) {
         n = std::min(n, CAPACITY - size_);
-        std::memcpy(text_ + size_, text, n);
+        char* to = text_ + size_;
+        // Most texts of a line are a few characters long: they are copied
+        // with two fixed-size moves that may overlap, which costs less than
+        // a library call.
+        if (n >= 8 && n <= 16) {
+            copy_fixed<8>(to, text);
+            copy_fixed<8>(to + n - 8, text + n - 8);
+        } else if (n >= 4 && n < 8) {
+            copy_fixed<4>(to, text);
+            copy_fixed<4>(to + n - 4, text + n - 4);
+        } else if (n < 4) {
+            for (std::size_t k = 0; k < n; ++k) to[k] = text[k];
+        } else {
+            std::memcpy(to, text, n);
+        }
         size_ += n;
     }
     void append(std::string_view text) { append(text.data(), text.size()); }
     void append(std::size_t count, char c) {
         count = std::min(count, CAPACITY - size_);
-        std::memset(text_ + size_, c, count);
+        if (count <= 16 && CAPACITY - size_ >= 16) {
+            // Sixteen characters stored at once; those past `count` are
+            // overwritten by whatever comes next.
+            char chunk[16];
+            std::memset(chunk, c, sizeof chunk);
+            std::memcpy(text_ + size_, chunk, sizeof chunk);
+        } else {
+            std::memset(text_ + size_, c, count);
+        }
         size_ += count;
     }
     LineText& operator+=(std::string_view text) {
@@ -99,6 +121,13 @@ public:
     std::string_view view() const { return {text_, size_}; }
 
 private:
+    template <std::size_t N>
+    static void copy_fixed(char* to, const char* from) {
+        char chunk[N];
+        std::memcpy(chunk, from, N);
+        std::memcpy(to, chunk, N);
+    }
+
     char text_[CAPACITY];
     std::size_t size_ = 0;
 };
