@@ -224,6 +224,40 @@ TEST(TokenizerLayout, EquLabelKeepsItsPlace) {
     EXPECT_EQ(lf.fields[2], LineFields::NO_TEXT);
 }
 
+// One LineFields for line after line, cleared in between as the statement
+// processor does: what a long line left behind never shows in a shorter
+// one, after a full field table, a failing line or an EQU line.
+TEST(TokenizerLayout, ReusedFieldsStartClean) {
+    std::string full = "X 1";
+    for (int i = 0; i < 126; ++i) full += ",1";
+    const std::vector<TokenCase> lines = {
+        {full, none, {}, none},  // fields checked below
+        {"NOP", none, {"NOP"}, none},
+        {"DB 1,2,3,4,5,6", none, {"DB", "1", ",2", ",3", ",4", ",5", ",6"}, none},
+        {"SIZE EQU 10", "SIZE", {"EQU", "10"}, none},
+        {"DB 'A,1,2", none, {"DB", "'A,1,2"}, none, 12},
+        {"", none, {}, none},
+        {"LP 5", none, {"LP", "5"}, none},
+    };
+    LineFields lf;
+    for (const auto& c : lines) {
+        SCOPED_TRACE("line: \"" + c.line.substr(0, 20) + "\"");
+        lf.clear();
+        EXPECT_EQ(tokenize_line(c.line, lf), c.code);
+        if (c.line == full) {
+            EXPECT_EQ(lf.field_count(), MAX_FIELDS);
+            continue;
+        }
+        EXPECT_EQ(lf.has_label(), c.label.has_value());
+        ASSERT_EQ(lf.field_count(), c.fields.size());
+        for (std::size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(lf.field(i), c.fields[i]) << "field " << i;
+        for (std::size_t i = c.fields.size() + 1; i < MAX_FIELDS; ++i) {
+            ASSERT_EQ(lf.fields[i], LineFields::NO_TEXT) << "entry " << i;
+        }
+        EXPECT_EQ(lf.has_comment(), c.comment.has_value());
+    }
+}
+
 TEST(TokenizerLimits, FieldTableAndFieldLength) {
     {
         // 127 operand fields in a 255-character line are taken whole.
