@@ -7,8 +7,7 @@ namespace kestrive {
 
 void LineFields::clear() {
     label = NO_TEXT;
-    std::fill_n(fields.begin(), std::min(fields_dirty_, fields.size()), NO_TEXT);
-    fields_dirty_ = 0;
+    fields.fill(NO_TEXT);
     comment = NO_TEXT;
     std::fill_n(field_text.begin(), std::min(dirty_, field_text.size()), '\0');
     dirty_ = 0;
@@ -32,7 +31,6 @@ void LineFields::index_texts(std::size_t written) {
         lengths_[used_] = static_cast<std::uint16_t>(length);
         ++used_;
     }
-    fields_dirty_ = std::min(used_ + 1, fields.size());
 }
 
 std::string_view LineFields::text_at(std::int16_t offset) const {

@@ -85,9 +85,6 @@ private:
     std::array<std::uint16_t, MAX_FIELDS> lengths_{};
     // Bytes of field_text that may hold text since the last clear.
     std::size_t dirty_ = FIELD_TEXT_SIZE;
-    // Entries of fields that may have been set since the last clear: the
-    // tokenizer sets them in order, up to the one after the last in use.
-    std::size_t fields_dirty_ = MAX_FIELDS;
 };
 
 // What the current line contributes to the object.
