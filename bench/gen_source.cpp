@@ -1,6 +1,6 @@
 // Generates a large, realistic SC61860 source for the assembler benchmark.
 //
-//   gen_source OUTDIR [TARGET_BYTES]
+//   gen_source OUTDIR [TARGET_BYTES [MIN_LINES]]
 //
 // Writes OUTDIR/main.asm and its four INCLUDE files:
 //   consts.inc  a chain of EQU constants, each computed from the one before
@@ -13,7 +13,8 @@
 //
 // The generator sizes every line itself, so it can fill the object up to
 // TARGET_BYTES (default 65024: ORG $0100 up to $FF00) and pad the rest with
-// DS. It prints "lines=<n> bytes=<n> symbols=<n>" (all files, the object
+// DS. The constant chain makes the line count up to MIN_LINES (default
+// 60000). It prints "lines=<n> bytes=<n> symbols=<n>" (all files, the object
 // size and the number of symbols the map will list).
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr unsigned LOAD_ADDRESS = 0x0100;
-constexpr unsigned MIN_LINES = 60000;
+constexpr unsigned DEFAULT_MIN_LINES = 60000;
 
 std::string num(unsigned value, int width) {
     std::string text = std::to_string(value);
@@ -126,12 +127,14 @@ void write_table(Out& out, unsigned k, const std::vector<unsigned>& consts) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::cerr << "usage: gen_source OUTDIR [TARGET_BYTES]\n";
+    if (argc < 2 || argc > 4) {
+        std::cerr << "usage: gen_source OUTDIR [TARGET_BYTES [MIN_LINES]]\n";
         return 2;
     }
     const std::string dir = argv[1];
-    const unsigned target = argc == 3 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 65024;
+    const unsigned target = argc >= 3 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 65024;
+    const unsigned min_lines =
+        argc == 4 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : DEFAULT_MIN_LINES;
     if (target < 4096 || LOAD_ADDRESS + target > 0x10000) {
         std::cerr << "gen_source: TARGET_BYTES must lie between 4096 and " << (0x10000 - LOAD_ADDRESS) << "\n";
         return 2;
@@ -165,13 +168,13 @@ int main(int argc, char** argv) {
     // data1.inc and data2.inc: a head line each and 2 per routine.
     // text.inc: a head line, the messages, MSGTAB and its DW lines.
     // The constant chain (a head line and its EQU lines) makes up the rest
-    // of MIN_LINES, in whole periods of 64 and at least 512 constants.
+    // of min_lines, in whole periods of 64 and at least 512 constants.
     const unsigned main_lines = 7 + routines * 29 + 2 + 2 + (padding ? 1 : 0) + 1;
     const unsigned data_lines = 2 + routines * 2;
     const unsigned text_lines = 1 + messages + 1 + (messages + 7) / 8;
     const unsigned other_lines = main_lines + data_lines + text_lines + 1;
     unsigned constant_count = 512;
-    while (other_lines + constant_count < MIN_LINES) constant_count += 64;
+    while (other_lines + constant_count < min_lines) constant_count += 64;
     consts = constant_chain(constant_count);
 
     unsigned symbols = 0;

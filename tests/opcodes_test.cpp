@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "statements/conditional.h"
 #include "statements/opcodes.h"
+#include "statements/statement.h"
 #include "support/run_program.h"
 
 namespace {
@@ -65,6 +67,29 @@ TEST(OpcodeTable, FindOpcodeMatchesWholeUpperCaseNames) {
     // The caller upper-cases; prefixes, extensions and non-mnemonics find nothing.
     for (const char* text : {"lia", "JR", "JRPX", "NOP", "CAL1", ""})
         EXPECT_FALSE(kestrive::find_opcode(text).has_value()) << text;
+}
+
+// Pseudo instructions and directives are found by their whole upper-case
+// name only; a name that shares a prefix, runs on, or is longer than any
+// table entry finds nothing.
+TEST(OpcodeTable, PseudoOpsAndDirectivesByWholeName) {
+    const std::vector<std::pair<std::string, std::uint16_t>> pseudo = {
+        {"EQU", kestrive::PSEUDO_EQU},         {"ORG", kestrive::PSEUDO_ORG},       {"START", kestrive::PSEUDO_START},
+        {"DS", kestrive::PSEUDO_DS},           {"DB", kestrive::PSEUDO_DB},         {"DW", kestrive::PSEUDO_DW},
+        {"DL", kestrive::PSEUDO_DL},           {"INCLUDE", kestrive::PSEUDO_INCLUDE}, {"INCBIN", kestrive::PSEUDO_INCBIN},
+        {"LIST", kestrive::PSEUDO_LIST},       {"NOLIST", kestrive::PSEUDO_NOLIST}, {"EJECT", kestrive::PSEUDO_EJECT},
+        {"equ", kestrive::NOT_FOUND},          {"EQ", kestrive::NOT_FOUND},         {"EQUU", kestrive::NOT_FOUND},
+        {"INCLUDES", kestrive::NOT_FOUND},     {"INCLUDEXY", kestrive::NOT_FOUND},  {"D", kestrive::NOT_FOUND},
+        {"", kestrive::NOT_FOUND},             {"IF", kestrive::NOT_FOUND},         {"LIA", kestrive::NOT_FOUND},
+        {std::string("DB\0", 3), kestrive::NOT_FOUND},
+    };
+    for (const auto& [name, code] : pseudo) EXPECT_EQ(kestrive::find_pseudo_op(name), code) << name;
+    const std::vector<std::pair<std::string, std::uint16_t>> conditional = {
+        {"IF", kestrive::COND_IF},   {"ELSE", kestrive::COND_ELSE}, {"ENDIF", kestrive::COND_ENDIF},
+        {"if", kestrive::NOT_FOUND}, {"I", kestrive::NOT_FOUND},    {"ENDIFS", kestrive::NOT_FOUND},
+        {"", kestrive::NOT_FOUND},   {"EQU", kestrive::NOT_FOUND},  {"ELSEENDIF", kestrive::NOT_FOUND},
+    };
+    for (const auto& [name, code] : conditional) EXPECT_EQ(kestrive::find_conditional(name), code) << name;
 }
 
 struct MnemonicCase {

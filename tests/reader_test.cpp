@@ -4,6 +4,8 @@
 // 16-bit counter can show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -109,6 +111,60 @@ TEST(ByteOrderMark, SkippedWholeOrNotAtAll) {
 // A source whose failing line lies beyond 32,767 and beyond 65,535 lines
 // shows its true number on the console and in the listing (pass 1 error, so
 // the listing holds only the failing line and the error line).
+// Reads into a buffer full of other bytes, as a reader that does not clear
+// it between lines: every read ends its text with a zero byte. A carriage
+// return or Ctrl-Z is found at any position of a line, and lines that run
+// across the boundary of the file's read-ahead block come out whole.
+TEST(ReaderLines, DirtyBufferAndEveryPosition) {
+    auto read_all = [](std::string bytes, std::size_t count) {
+        std::vector<Read> reads;
+        std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+        EXPECT_NE(f, nullptr);
+        if (f == nullptr) return reads;
+        InputFile file(f);
+        while (reads.size() < count) {
+            LineBuffer buffer;
+            buffer.fill('x');
+            std::size_t stored = 0;
+            const Status result = read_line(file, buffer, stored);
+            const std::size_t length = std::string_view(buffer.data(), buffer.size()).find('\0');
+            EXPECT_NE(length, std::string_view::npos) << "no terminating zero byte";
+            EXPECT_EQ(stored, length);
+            reads.push_back({result, std::string(buffer.data(), std::min(length, buffer.size()))});
+        }
+        return reads;
+    };
+    for (std::size_t p = 0; p < 26; ++p) {
+        SCOPED_TRACE("position " + std::to_string(p));
+        const std::string a(p, 'A');
+        const std::vector<Read> cr = read_all(a + "\rBBBBB\n" + a + "\n", 3);
+        ASSERT_EQ(cr.size(), 3u);
+        EXPECT_EQ(cr[0].result, 0);
+        EXPECT_EQ(cr[0].text, a + "BBBBB");
+        EXPECT_EQ(cr[1].text, a);
+        EXPECT_EQ(cr[2].result, 2);
+        EXPECT_EQ(cr[2].text, "");
+        const std::vector<Read> eof = read_all(a + "\x1a" "BBBBBBBBBBB\n", 3);
+        ASSERT_EQ(eof.size(), 3u);
+        EXPECT_EQ(eof[0].result, 2);
+        EXPECT_EQ(eof[0].text, a);
+        EXPECT_EQ(eof[1].result, 0);
+        EXPECT_EQ(eof[1].text, "BBBBBBBBBBB");
+        EXPECT_EQ(eof[2].result, 2);
+    }
+    // 1,000 lines of 36 characters and a line feed: 37,000 bytes, more
+    // than two read-ahead blocks, which no line length divides.
+    std::string many;
+    for (int i = 0; i < 1000; ++i) many += "LINE" + std::to_string(10000 + i) + std::string(27, '.') + "\n";
+    const std::vector<Read> reads = read_all(many, 1001);
+    ASSERT_EQ(reads.size(), 1001u);
+    EXPECT_EQ(reads[1000].result, 2);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(reads[i].result, 0) << "line " << i;
+        ASSERT_EQ(reads[i].text, "LINE" + std::to_string(10000 + i) + std::string(27, '.')) << "line " << i;
+    }
+}
+
 TEST(ReaderLineNumbers, ErrorBeyondSixteenBitLineCounts) {
     for (int failing_line : {40000, 70000}) {
         SCOPED_TRACE("failing line " + std::to_string(failing_line));

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace kestrive::sim;
-using kestrive::SymbolEntry;
+using kestrive::MapEntry;
 using kestrive::cpu::Machine;
 using kestrive::testing::TempDir;
 using kestrive::testing::write_file;
@@ -30,7 +30,7 @@ std::vector<Argument> plain(const std::vector<std::string>& texts) {
 
 // Parses and resolves against the map; the error text when anything fails.
 std::string resolve(const std::vector<std::string>& args, ResolvedOptions& resolved, Options& options,
-                    const std::vector<SymbolEntry>* map = nullptr) {
+                    const std::vector<MapEntry>* map = nullptr) {
     std::string error;
     if (!parse_options(plain(args), options, error)) return "parse: " + error;
     if (!resolve_options(options, NameSource{map, true}, resolved, error)) return "resolve: " + error;
@@ -131,7 +131,7 @@ TEST(SimOptions, CountsOfAnySizeSaturate) {
 }
 
 TEST(SimOptions, ValueFormsAndMapNames) {
-    const std::vector<SymbolEntry> map = {{0x4010, "BUF"}, {0x4000, "MAIN"}, {0x0012, "small"}};
+    const std::vector<MapEntry> map = {{0x4010, "BUF"}, {0x4000, "MAIN"}, {0x0012, "small"}};
     // Each form gives 4000 for --entry: the assembler's constants and a name.
     for (const char* text : {"$4000", "&H4000", "0x4000", "16384", "MAIN", "&B100000000000000"}) {
         Options o;
@@ -158,7 +158,7 @@ TEST(SimOptions, ValueFormsAndMapNames) {
 }
 
 TEST(SimOptions, RefusesValuesOutOfRange) {
-    const std::vector<SymbolEntry> map = {{0x4000, "MAIN"}};
+    const std::vector<MapEntry> map = {{0x4000, "MAIN"}};
     struct Case {
         std::vector<std::string> args;
         std::string fragment;

@@ -99,6 +99,67 @@ TEST(SymbolTableOps, LookupIsExact) {
     }
 }
 
+// Enough symbols to cross several storage blocks and index growths: every
+// one keeps its place and value, names that differ only in their last
+// byte or in length stay apart, and a cleared table starts empty.
+TEST(SymbolTableOps, ManySymbolsKeepOrderAndLookups) {
+    constexpr std::size_t COUNT = 70000;
+    // Names of 2 to 16 characters, all different: "N" and a base-36 number,
+    // padded with '_' to a length that cycles through 1..16.
+    auto name_of = [](std::size_t i) {
+        std::string digits;
+        for (std::size_t n = i; digits.empty() || n != 0; n /= 36) digits += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[n % 36];
+        std::string name = "N" + digits;
+        const std::size_t length = 1 + i % 16;
+        while (name.size() < length) name += '_';
+        return name;
+    };
+    SymbolTable t;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        for (std::size_t i = 0; i < COUNT; ++i) {
+            ASSERT_EQ(define_symbol(t, name_of(i), static_cast<std::uint16_t>(i * 7)), 0) << name_of(i);
+        }
+        ASSERT_EQ(t.size(), COUNT);
+        std::size_t i = 0;
+        for (const auto& e : t.entries()) {
+            ASSERT_EQ(e.name, name_of(i));
+            ASSERT_EQ(e.value, static_cast<std::uint16_t>(i * 7));
+            ++i;
+        }
+        EXPECT_EQ(i, COUNT);
+        for (std::size_t k = 0; k < COUNT; k += 997) {
+            std::uint16_t value = 0;
+            EXPECT_EQ(lookup_symbol(t, name_of(k), value), 0);
+            EXPECT_EQ(value, static_cast<std::uint16_t>(k * 7));
+            EXPECT_EQ(define_symbol(t, name_of(k), 1), 13);
+            // One character more or less, or the last one changed, is another name.
+            std::string other = name_of(k);
+            other.back() = other.back() == 'x' ? 'y' : 'x';
+            EXPECT_EQ(lookup_symbol(t, other, value), 15) << other;
+            if (name_of(k).size() < 16) {
+                EXPECT_EQ(lookup_symbol(t, name_of(k) + "_", value), 15);
+            }
+        }
+        EXPECT_EQ(t.size(), COUNT);
+        t.clear();
+        EXPECT_EQ(t.size(), 0u);
+        EXPECT_TRUE(t.entries().empty());
+        std::uint16_t value = 0;
+        EXPECT_EQ(lookup_symbol(t, name_of(0), value), 15);
+    }
+}
+
+// A name longer than a slot holds is never stored, and never found.
+TEST(SymbolTableOps, NameLongerThanSixteenIsRefused) {
+    SymbolTable t;
+    EXPECT_EQ(define_symbol(t, "ABCDEFGHIJKLMNOP", 1), 0);
+    EXPECT_EQ(define_symbol(t, "ABCDEFGHIJKLMNOPQ", 2), 16);
+    std::uint16_t value = 0;
+    EXPECT_EQ(lookup_symbol(t, "ABCDEFGHIJKLMNOPQ", value), 15);
+    EXPECT_EQ(entries_of(t), (Entries{{"ABCDEFGHIJKLMNOP", 1}}));
+}
+
 // A state holding the given NAME=VALUE definitions, its console captured.
 struct SetFixture {
     std::unique_ptr<AssemblerState> state = std::make_unique<AssemblerState>();

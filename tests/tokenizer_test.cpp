@@ -137,6 +137,22 @@ TEST(TokenizerLines, MnemonicEndersAndOperandFields) {
     for (const auto& c : cases) expect_tokens(c);
 }
 
+// Runs of blanks and tabs of every length up to twenty, at every place a
+// line has them (before the label, between the fields, before the comment
+// and at the end), end where the next text begins; a zero byte or a quote
+// right after a run is seen.
+TEST(TokenizerLines, BlankRunsOfEveryLength) {
+    for (std::size_t n = 1; n <= 20; ++n) {
+        std::string run;
+        for (std::size_t k = 0; k < n; ++k) run += k % 3 == 2 ? '\t' : ' ';
+        expect_tokens({run + "L1:" + run + "LIA" + run + "(1+" + run + "2)" + run + "; c" + run, "L1",
+                       {"LIA", "(1+2)"}, "; c" + run});
+        expect_tokens({"DB" + run + "'" + run + "'" + run, none, {"DB", "'" + run + "'"}, none});
+        expect_tokens({"LP" + run + std::string("\0", 1) + "5", none, {"LP"}, none});
+        expect_tokens({run, none, {}, none});
+    }
+}
+
 TEST(TokenizerLines, Comments) {
     const std::vector<TokenCase> cases = {
         {"LP 5 ;next", none, {"LP", "5"}, ";next"},
@@ -206,6 +222,40 @@ TEST(TokenizerLayout, EquLabelKeepsItsPlace) {
     EXPECT_EQ(lf.fields[0], 5);
     EXPECT_EQ(lf.fields[1], 9);
     EXPECT_EQ(lf.fields[2], LineFields::NO_TEXT);
+}
+
+// One LineFields for line after line, cleared in between as the statement
+// processor does: what a long line left behind never shows in a shorter
+// one, after a full field table, a failing line or an EQU line.
+TEST(TokenizerLayout, ReusedFieldsStartClean) {
+    std::string full = "X 1";
+    for (int i = 0; i < 126; ++i) full += ",1";
+    const std::vector<TokenCase> lines = {
+        {full, none, {}, none},  // fields checked below
+        {"NOP", none, {"NOP"}, none},
+        {"DB 1,2,3,4,5,6", none, {"DB", "1", ",2", ",3", ",4", ",5", ",6"}, none},
+        {"SIZE EQU 10", "SIZE", {"EQU", "10"}, none},
+        {"DB 'A,1,2", none, {"DB", "'A,1,2"}, none, 12},
+        {"", none, {}, none},
+        {"LP 5", none, {"LP", "5"}, none},
+    };
+    LineFields lf;
+    for (const auto& c : lines) {
+        SCOPED_TRACE("line: \"" + c.line.substr(0, 20) + "\"");
+        lf.clear();
+        EXPECT_EQ(tokenize_line(c.line, lf), c.code);
+        if (c.line == full) {
+            EXPECT_EQ(lf.field_count(), MAX_FIELDS);
+            continue;
+        }
+        EXPECT_EQ(lf.has_label(), c.label.has_value());
+        ASSERT_EQ(lf.field_count(), c.fields.size());
+        for (std::size_t i = 0; i < c.fields.size(); ++i) EXPECT_EQ(lf.field(i), c.fields[i]) << "field " << i;
+        for (std::size_t i = c.fields.size() + 1; i < MAX_FIELDS; ++i) {
+            ASSERT_EQ(lf.fields[i], LineFields::NO_TEXT) << "entry " << i;
+        }
+        EXPECT_EQ(lf.has_comment(), c.comment.has_value());
+    }
 }
 
 TEST(TokenizerLimits, FieldTableAndFieldLength) {

@@ -82,8 +82,13 @@ std::size_t InputFile::read_block(void* destination, std::size_t bytes) {
 bool TextOutputFile::create(const std::string& path) {
     close();
     failed_ = false;
+    pending_.clear();
     file_ = std::fopen(path.c_str(), "wb");
-    return file_ != nullptr;
+    if (file_ == nullptr) return false;
+    // Room for a full buffer and the line that fills it, so that appending
+    // never has to grow it.
+    pending_.reserve(FLUSH_SIZE + 4096);
+    return true;
 }
 
 void TextOutputFile::write(std::string_view text) {
@@ -99,16 +104,17 @@ void TextOutputFile::write(std::string_view text) {
         pending_.append("\r\n");
         start = end + 1;
     }
-    if (pending_.size() >= 65536) flush();
+    commit();
 }
 
 void TextOutputFile::write_lines(std::string_view text) {
     if (file_ == nullptr) return;
     pending_.append(text);
-    if (pending_.size() >= 65536) flush();
+    commit();
 }
 
 void TextOutputFile::flush() {
+    // Without a file (none created, or closed) text is dropped.
     if (file_ != nullptr && !pending_.empty() &&
         std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
         failed_ = true;

@@ -58,7 +58,8 @@ private:
 };
 
 // A text file of the listing and object layout: every "\n" handed to it is
-// written as CR LF, on every platform.
+// written as CR LF, on every platform. Text is collected in one buffer of
+// about FLUSH_SIZE bytes and written whenever that fills.
 class TextOutputFile {
 public:
     TextOutputFile() = default;
@@ -71,10 +72,20 @@ public:
     void write(std::string_view text);
     // Text whose lines already end with CR LF.
     void write_lines(std::string_view text);
+    // The pending text itself, for a writer that formats lines (ended by CR
+    // LF) straight into it; commit() after each line or few keeps it below
+    // a fixed size.
+    std::string& pending_text() { return pending_; }
+    void commit() {
+        if (pending_.size() >= FLUSH_SIZE) flush();
+    }
     // Closes the file; false when any write or the close failed.
     bool close();
 
 private:
+    // Pending text is written once it reaches this size.
+    static constexpr std::size_t FLUSH_SIZE = 65536;
+
     void flush();
 
     std::FILE* file_ = nullptr;

@@ -14,13 +14,22 @@ void LineFields::clear() {
     used_ = 0;
     mnemonic_upper.clear();
     joined_blank.clear();
+    mnemonic_key = NameKey{};
 }
 
 void LineFields::index_texts(std::size_t written) {
     dirty_ = std::min(written, field_text.size());
     used_ = 0;
     while (used_ < fields.size() && fields[used_] != NO_TEXT) {
-        lengths_[used_] = static_cast<std::uint16_t>(text_at(fields[used_]).size());
+        // text_at's length, counted in place: fields are a few characters.
+        const std::int16_t offset = fields[used_];
+        std::size_t length = 0;
+        if (offset >= 0 && static_cast<std::size_t>(offset) < field_text.size()) {
+            const char* text = field_text.data() + offset;
+            const std::size_t limit = field_text.size() - static_cast<std::size_t>(offset);
+            while (length < limit && text[length] != '\0') ++length;
+        }
+        lengths_[used_] = static_cast<std::uint16_t>(length);
         ++used_;
     }
 }

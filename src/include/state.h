@@ -12,6 +12,7 @@
 #include "diagnostics.h"
 #include "error_codes.h"
 #include "files.h"
+#include "../statements/name_index.h"
 #include "../symbols/symbol_table.h"
 
 namespace kestrive {
@@ -60,6 +61,8 @@ struct LineFields {
     // digits of an operand, with the letters and digits around it, as
     // written ("1 2" of "DB 1 2"); empty when there is none.
     std::string joined_blank;
+    // The key of mnemonic_upper for the name tables; set by the tokenizer.
+    NameKey mnemonic_key;
 
     LineFields() { clear(); }
     void clear();

@@ -6,13 +6,16 @@
 
 namespace kestrive {
 
-inline void append_hex2(std::string& out, unsigned value) {
+// Out: std::string or any text with append(const char*, size_t).
+template <class Out>
+inline void append_hex2(Out& out, unsigned value) {
     static constexpr char DIGITS[] = "0123456789ABCDEF";
-    out += DIGITS[(value >> 4) & 0xF];
-    out += DIGITS[value & 0xF];
+    const char pair[2] = {DIGITS[(value >> 4) & 0xF], DIGITS[value & 0xF]};
+    out.append(pair, 2);
 }
 
-inline void append_hex4(std::string& out, unsigned value) {
+template <class Out>
+inline void append_hex4(Out& out, unsigned value) {
     append_hex2(out, (value >> 8) & 0xFF);
     append_hex2(out, value & 0xFF);
 }

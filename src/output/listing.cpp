@@ -1,5 +1,7 @@
 #include "listing.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "hex_text.h"
@@ -42,19 +44,93 @@ const ErrorEntry ERROR_TABLE[ERROR_TABLE_ROWS] = {
 namespace {
 
 // A decimal number with zeros in front up to `width` digits ("%05d", "%03d").
-void append_decimal(std::string& out, long long value, std::size_t width) {
-    std::string digits = std::to_string(value);
-    if (digits.size() < width) out.append(width - digits.size(), '0');
-    out += digits;
+template <class Out>
+void append_decimal(Out& out, long long value, std::size_t width) {
+    char digits[24];
+    std::size_t at = sizeof digits;
+    const bool negative = value < 0;
+    unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        digits[--at] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) digits[--at] = '-';
+    const std::size_t length = sizeof digits - at;
+    if (length < width) out.append(width - length, '0');
+    out.append(digits + at, length);
 }
 
 // Left-justifies text in width characters; a longer text stays whole.
-void pad_right(std::string& out, std::string_view text, std::size_t width) {
+template <class Out>
+void pad_right(Out& out, std::string_view text, std::size_t width) {
     out.append(text);
     if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
 enum class Layout { PLAIN, TAB, CONSOLE };
+
+// One listing line put together in place and handed on in one piece. Every
+// text of a line lies in the line's field text, so no line is longer than
+// that text plus its fixed columns and padding; the capacity holds more
+// than twice that.
+class LineText {
+public:
+    static constexpr std::size_t CAPACITY = 2 * FIELD_TEXT_SIZE + 256;
+
+    void append(const char* text, std::size_t n) {
+        n = std::min(n, CAPACITY - size_);
+        char* to = text_ + size_;
+        // Most texts of a line are a few characters long: they are copied
+        // with two fixed-size moves that may overlap, which costs less than
+        // a library call.
+        if (n >= 8 && n <= 16) {
+            copy_fixed<8>(to, text);
+            copy_fixed<8>(to + n - 8, text + n - 8);
+        } else if (n >= 4 && n < 8) {
+            copy_fixed<4>(to, text);
+            copy_fixed<4>(to + n - 4, text + n - 4);
+        } else if (n < 4) {
+            for (std::size_t k = 0; k < n; ++k) to[k] = text[k];
+        } else {
+            std::memcpy(to, text, n);
+        }
+        size_ += n;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void append(std::size_t count, char c) {
+        count = std::min(count, CAPACITY - size_);
+        if (count <= 16 && CAPACITY - size_ >= 16) {
+            // Sixteen characters stored at once; those past `count` are
+            // overwritten by whatever comes next.
+            char chunk[16];
+            std::memset(chunk, c, sizeof chunk);
+            std::memcpy(text_ + size_, chunk, sizeof chunk);
+        } else {
+            std::memset(text_ + size_, c, count);
+        }
+        size_ += count;
+    }
+    LineText& operator+=(std::string_view text) {
+        append(text);
+        return *this;
+    }
+    LineText& operator+=(char c) {
+        if (size_ < CAPACITY) text_[size_++] = c;
+        return *this;
+    }
+    std::string_view view() const { return {text_, size_}; }
+
+private:
+    template <std::size_t N>
+    static void copy_fixed(char* to, const char* from) {
+        char chunk[N];
+        std::memcpy(chunk, from, N);
+        std::memcpy(to, chunk, N);
+    }
+
+    char text_[CAPACITY];
+    std::size_t size_ = 0;
+};
 
 // The listing file ends its lines with CR LF, the console with LF.
 std::string_view line_end(Layout layout) {
@@ -75,7 +151,8 @@ struct Entry {
 };
 
 // "%05d:%04X  ": the 1-based line number and the line's address.
-void append_number_and_address(std::string& out, std::int32_t line_number, std::uint16_t address) {
+template <class Out>
+void append_number_and_address(Out& out, std::int32_t line_number, std::uint16_t address) {
     append_decimal(out, static_cast<long long>(line_number) + 1, 5);
     out += ':';
     append_hex4(out, address);
@@ -83,12 +160,14 @@ void append_number_and_address(std::string& out, std::int32_t line_number, std::
 }
 
 // Byte cell k: the byte as two digits, or "00" for DS.
-void append_cell(std::string& out, const Entry& e, std::size_t k) {
+template <class Out>
+void append_cell(Out& out, const Entry& e, std::size_t k) {
     if (e.is_ds || k >= e.byte_count) out += "00";
     else append_hex2(out, e.bytes[k]);
 }
 
-void append_first_line(std::string& out, const AssemblerState& state, const Entry& e, Layout layout) {
+template <class Out>
+void append_first_line(Out& out, const AssemblerState& state, const Entry& e, Layout layout) {
     const LineFields& f = state.line_fields;
     append_number_and_address(out, e.line_number, e.address);
 
@@ -109,21 +188,25 @@ void append_first_line(std::string& out, const AssemblerState& state, const Entr
             out += '\t';
         }
     } else {
-        out += layout == Layout::TAB ? "\t\t\t" : layout == Layout::PLAIN ? std::string(17, ' ') : std::string(16, ' ');
+        if (layout == Layout::TAB) out += "\t\t\t";
+        else out.append(layout == Layout::PLAIN ? 17 : 16, ' ');
     }
 
     // Label field and mnemonic field.
     const bool tab = layout == Layout::TAB;
     if (f.has_label()) {
-        std::string label = std::string(f.label_text()) + ":";
+        // The label and its colon.
+        const std::string_view label = f.label_text();
+        out += label;
+        out += ':';
         if (tab) {
-            out += label;
-            if (label.size() < 8) out += '\t';
-        } else {
-            pad_right(out, label, 13);
+            if (label.size() + 1 < 8) out += '\t';
+        } else if (label.size() + 1 < 13) {
+            out.append(13 - label.size() - 1, ' ');
         }
     } else if (f.has_mnemonic()) {
-        out += tab ? std::string("\t") : std::string(13, ' ');
+        if (tab) out += '\t';
+        else out.append(13, ' ');
     }
     std::size_t w = 0;
     if (f.has_mnemonic()) {
@@ -155,8 +238,11 @@ void append_first_line(std::string& out, const AssemblerState& state, const Entr
 }
 
 // Continuation lines: the bytes after the first four of a line with cells,
-// or every byte of an INCBIN block, four per line.
-void append_continuation_lines(std::string& out, const Entry& e, Layout layout) {
+// or every byte of an INCBIN block, four per line. When the lines go
+// straight into a file's pending text, `file` is that file: it may write
+// them out between lines, so that a large block never has to be held.
+template <class Out>
+void append_continuation_lines(Out& out, const Entry& e, Layout layout, TextOutputFile* file) {
     const std::size_t total = e.is_incbin ? e.byte_count : e.length;
     std::size_t start = e.is_incbin ? 0 : BYTES_PER_LISTING_LINE;
     if (!e.is_incbin && !e.has_cells) return;
@@ -177,6 +263,7 @@ void append_continuation_lines(std::string& out, const Entry& e, Layout layout) 
             }
         }
         out += line_end(layout);
+        if (file != nullptr) file->commit();
     }
 }
 
@@ -199,7 +286,7 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     Entry e;
     e.line_number = line_number;
     e.address = o.line_address;
-    const std::uint16_t pseudo = f.has_mnemonic() ? find_pseudo_op(f.mnemonic_upper) : NOT_FOUND;
+    const std::uint16_t pseudo = f.has_mnemonic() ? find_pseudo_op(f.mnemonic_key) : NOT_FOUND;
     e.length = o.length;
     e.is_ds = pseudo == PSEUDO_DS;
     e.is_incbin = pseudo == PSEUDO_INCBIN;
@@ -214,15 +301,18 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     e.cycle = cycle_text(o.cycle_index);
 
     const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
-    std::string& text = state.listing_text;
-    text.clear();
-    append_first_line(text, state, e, layout);
-    append_continuation_lines(text, e, layout);
-    state.listing_file.write_lines(text);
+    TextOutputFile& file = state.listing_file;
+    std::string& pending = file.pending_text();
+    LineText first;
+    append_first_line(first, state, e, layout);
+    pending.append(first.view());
+    file.commit();
+    append_continuation_lines(pending, e, layout, &file);
     if (state.echo_to_console) {
+        std::string& text = state.listing_text;
         text.clear();
         append_first_line(text, state, e, Layout::CONSOLE);
-        append_continuation_lines(text, e, Layout::CONSOLE);
+        append_continuation_lines(text, e, Layout::CONSOLE, nullptr);
         state.out() << text;
     }
     if (state.eject_pending) {
@@ -255,34 +345,42 @@ void report_error(AssemblerState& state, std::int32_t line_number, Status code) 
 }
 
 void write_listing_trailer(AssemblerState& state) {
-    std::string out = "\nASSEMBLY COMPLETE, NO ERRORS FOUND\n";
-    const auto& entries = state.symbols.entries();
-    if (!entries.empty()) {
+    TextOutputFile& file = state.listing_file;
+    file.write("\nASSEMBLY COMPLETE, NO ERRORS FOUND\n");
+    const SymbolTable& symbols = state.symbols;
+    if (!symbols.empty()) {
+        std::string& out = state.listing_text;
+        out.clear();
         out += "\n";
         out += TITLE_TEXT;
         out += REVISION_TEXT;
         out += " - MAP LIST OF [";
-        out += state.source_path;
-        out += "]\n";
-        out += " LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n";
-        out += "------------------------------------------------------------------\n";
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            out += ' ';
-            pad_right(out, entries[i].name, 16);
-            out += ":   ";
-            append_hex4(out, entries[i].value);
-            out += i % 2 == 0 ? "h        " : "h\n";
+        file.write(out);
+        file.write(state.source_path);
+        file.write("]\n LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n"
+                   "------------------------------------------------------------------\n");
+        // Entry by entry, so that the map never has to be held as a whole.
+        const std::size_t count = symbols.size();
+        std::string& pending = file.pending_text();
+        for (std::size_t i = 0; i < count; ++i) {
+            const SymbolEntry e = symbols.entry(i);
+            pending += ' ';
+            pad_right(pending, e.name, 16);
+            pending += ":   ";
+            append_hex4(pending, e.value);
+            pending += i % 2 == 0 ? "h        " : "h\r\n";
+            file.commit();
         }
-        if (entries.size() % 2 != 0) out += "\n";
+        if (count % 2 != 0) file.write_lines("\r\n");
     }
-    out += "\n START ADDRESS   = ";
+    std::string out = "\n START ADDRESS   = ";
     append_hex4(out, state.load_address);
     out += "h\n END ADDRESS     = ";
     append_hex4(out, static_cast<std::uint16_t>(state.location_counter - 1));
     out += "h\n EXECUTE ADDRESS = ";
     append_hex4(out, state.exec_address);
     out += "h\n";
-    state.listing_file.write(out);
+    file.write(out);
 }
 
 }  // namespace kestrive

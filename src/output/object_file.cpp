@@ -12,9 +12,42 @@ namespace {
 constexpr std::string_view LINE_END = "\r\n";
 constexpr char END_OF_TEXT = 0x1A;
 
+// Where the formatted text goes: one string, which is written out to the
+// file (when there is one) each time it reaches FLUSH_SIZE, so that an
+// object file never has to be held whole.
+class ObjectSink {
+public:
+    explicit ObjectSink(std::FILE* file) : file_(file) {
+        if (file_ != nullptr) text_.reserve(FLUSH_SIZE + 512);
+    }
+    std::string& text() { return text_; }
+    void line_done() {
+        if (file_ != nullptr && text_.size() >= FLUSH_SIZE) write_out();
+    }
+    // Writes what is left; false when any write failed.
+    bool finish() {
+        write_out();
+        return written_;
+    }
+    std::string take() { return std::move(text_); }
+
+private:
+    static constexpr std::size_t FLUSH_SIZE = 16384;
+
+    void write_out() {
+        if (file_ != nullptr && !text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size())
+            written_ = false;
+        text_.clear();
+    }
+
+    std::FILE* file_;
+    std::string text_;
+    bool written_ = true;
+};
+
 // Lines of 8 bytes: address, the bytes, and the low 8 bits of their sum.
-std::string format_dmp(std::span<const std::uint8_t> image, std::uint16_t address) {
-    std::string out;
+void format_dmp(ObjectSink& sink, std::span<const std::uint8_t> image, std::uint16_t address) {
+    std::string& out = sink.text();
     for (std::size_t start = 0; start < image.size(); start += 8) {
         auto line = image.subspan(start, std::min<std::size_t>(8, image.size() - start));
         append_hex4(out, address);
@@ -28,14 +61,16 @@ std::string format_dmp(std::span<const std::uint8_t> image, std::uint16_t addres
         out += ": ";
         append_hex2(out, sum & 0xFF);
         out += LINE_END;
+        sink.line_done();
         address = static_cast<std::uint16_t>(address + 8);
     }
-    return out;
 }
 
 // A header line, then lines of 120 bytes each with the decimal sum.
-std::string format_pbf(std::span<const std::uint8_t> image, const ObjectLayout& layout, const std::string& name) {
-    std::string out = name;
+void format_pbf(ObjectSink& sink, std::span<const std::uint8_t> image, const ObjectLayout& layout,
+                const std::string& name) {
+    std::string& out = sink.text();
+    out += name;
     out += ',' + std::to_string(layout.load_address);
     out += ',' + std::to_string(static_cast<std::uint16_t>(layout.location_counter - 1));
     out += ',' + std::to_string(layout.exec_address);
@@ -49,13 +84,13 @@ std::string format_pbf(std::span<const std::uint8_t> image, const ObjectLayout& 
         }
         out += ',' + std::to_string(sum);
         out += LINE_END;
+        sink.line_done();
     }
-    return out;
 }
 
 // Intel HEX data records of 16 bytes, then the end-of-file record.
-std::string format_hex(std::span<const std::uint8_t> image, std::uint16_t address) {
-    std::string out;
+void format_hex(ObjectSink& sink, std::span<const std::uint8_t> image, std::uint16_t address) {
+    std::string& out = sink.text();
     for (std::size_t start = 0; start < image.size(); start += 16) {
         auto record = image.subspan(start, std::min<std::size_t>(16, image.size() - start));
         unsigned sum = static_cast<unsigned>(record.size()) + (address >> 8) + (address & 0xFF);
@@ -69,11 +104,25 @@ std::string format_hex(std::span<const std::uint8_t> image, std::uint16_t addres
         }
         append_hex2(out, (256 - (sum & 0xFF)) & 0xFF);
         out += LINE_END;
+        sink.line_done();
         address = static_cast<std::uint16_t>(address + 16);
     }
     out += ":00000001FF";
     out += LINE_END;
-    return out;
+}
+
+// The whole object in the given format into the sink.
+void format_into(ObjectSink& sink, ObjectFormat format, std::span<const std::uint8_t> image,
+                 const ObjectLayout& layout, const std::string& program_name) {
+    switch (format) {
+    case ObjectFormat::DMP: format_dmp(sink, image, layout.load_address); break;
+    case ObjectFormat::PBF: format_pbf(sink, image, layout, program_name); break;
+    case ObjectFormat::HEX: format_hex(sink, image, layout.load_address); break;
+    case ObjectFormat::BIN:
+        sink.text().append(reinterpret_cast<const char*>(image.data()), image.size());
+        return;
+    }
+    sink.text() += END_OF_TEXT;
 }
 
 }  // namespace
@@ -87,22 +136,15 @@ std::string pbf_program_name(const std::string& base_name, bool start_seen) {
 
 std::string format_object(ObjectFormat format, std::span<const std::uint8_t> image, const ObjectLayout& layout,
                           const std::string& program_name) {
-    std::string out;
-    switch (format) {
-    case ObjectFormat::DMP: out = format_dmp(image, layout.load_address); break;
-    case ObjectFormat::PBF: out = format_pbf(image, layout, program_name); break;
-    case ObjectFormat::HEX: out = format_hex(image, layout.load_address); break;
-    case ObjectFormat::BIN: return std::string(image.begin(), image.end());
-    }
-    out += END_OF_TEXT;
-    return out;
+    ObjectSink sink(nullptr);
+    format_into(sink, format, image, layout, program_name);
+    return sink.take();
 }
 
 bool write_object_file(AssemblerState& state, std::uint16_t byte_count) {
     const ObjectLayout layout{state.load_address, state.location_counter, state.exec_address, state.start_seen};
     const std::size_t count = std::min<std::size_t>(byte_count, state.object_image.size());
-    const std::string bytes = format_object(state.object_format, std::span(state.object_image.data(), count), layout,
-                                            pbf_program_name(state.base_name, state.start_seen));
+    const std::span<const std::uint8_t> image(state.object_image.data(), count);
 
     std::FILE* file = std::fopen(state.object_path.c_str(), "wb");
     if (file == nullptr) {
@@ -111,7 +153,14 @@ bool write_object_file(AssemblerState& state, std::uint16_t byte_count) {
         state.diagnostics.error("File Create Error.", cannot("create", state.object_path, reason));
         return false;
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    bool written;
+    if (state.object_format == ObjectFormat::BIN) {
+        written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
+    } else {
+        ObjectSink sink(file);
+        format_into(sink, state.object_format, image, layout, pbf_program_name(state.base_name, state.start_seen));
+        written = sink.finish();
+    }
     int reason = written ? 0 : errno;
     if (std::fclose(file) != 0 && written) {
         written = false;

@@ -11,6 +11,13 @@
 
 namespace kestrive {
 
+// One symbol of the map, with its own copy of the name (the symbol table
+// that held it is gone once the assembly has ended).
+struct MapEntry {
+    std::uint16_t value = 0;
+    std::string name;
+};
+
 // What a complete assembly produced.
 struct AssembledProgram {
     // The bytes of the object file, from load_address on.
@@ -20,7 +27,7 @@ struct AssembledProgram {
     std::uint16_t exec_address = 0;
     bool start_seen = false;
     // Every symbol with its value, in the order of the listing's map.
-    std::vector<SymbolEntry> map;
+    std::vector<MapEntry> map;
 };
 
 // Assembles source_path as `kestrive SOURCE` would: the same banner and

@@ -75,7 +75,7 @@ void report_line_error(AssemblerState& state, std::int32_t line_number, Status c
 void place_bytes(AssemblerState& state, std::uint32_t image_offset) {
     LineOutput& o = state.line_output;
     if (o.length == 0) return;
-    const std::uint16_t pseudo = find_pseudo_op(state.line_fields.mnemonic_upper);
+    const std::uint16_t pseudo = find_pseudo_op(state.line_fields.mnemonic_key);
     if (pseudo == PSEUDO_ORG || pseudo == PSEUDO_DS) return;
     std::uint8_t* target = state.object_image.data() + image_offset;
     if (pseudo == PSEUDO_INCBIN) {
@@ -160,7 +160,9 @@ void keep_result(const AssemblerState& state, std::uint16_t byte_count, Assemble
     kept.load_address = state.load_address;
     kept.start_seen = state.start_seen;
     kept.exec_address = state.start_seen ? state.exec_address : state.load_address;
-    kept.map = state.symbols.entries();
+    kept.map.clear();
+    kept.map.reserve(state.symbols.size());
+    for (const SymbolEntry entry : state.symbols.entries()) kept.map.push_back({entry.value, std::string(entry.name)});
 }
 
 // Everything between opening the source and the clean-up. True after a

@@ -41,7 +41,7 @@ public:
             error_ = argument + ": " + text + " is not a constant, and an object file has no map of names";
             return false;
         }
-        for (const SymbolEntry& entry : *names_.map) {
+        for (const MapEntry& entry : *names_.map) {
             if (entry.name == text) return in_range(entry.value, max, argument, out);
         }
         error_ = argument + ": " + text + " is neither a constant nor a name of the program's map";

@@ -8,7 +8,7 @@
 
 #include "cpu/machine.h"
 #include "options.h"
-#include "symbols/symbol_table.h"
+#include "run/assemble.h"
 
 namespace kestrive::sim {
 
@@ -48,7 +48,7 @@ struct ResolvedOptions {
 // Where names come from: the map of an assembled source, or none (an
 // object file, or before the program is loaded).
 struct NameSource {
-    const std::vector<SymbolEntry>* map = nullptr;
+    const std::vector<MapEntry>* map = nullptr;
     // False before loading: a text that is no constant is then taken as a
     // name to look up later, and only constants are checked.
     bool final = true;

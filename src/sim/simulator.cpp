@@ -29,7 +29,7 @@ constexpr std::size_t TRACE_FLUSH_SIZE = 1 << 16;
 struct LoadedProgram {
     std::vector<ObjectSegment> segments;
     std::uint16_t entry = 0;
-    std::optional<std::vector<SymbolEntry>> map;
+    std::optional<std::vector<MapEntry>> map;
 };
 
 enum class LoadResult : std::uint8_t { LOADED, BAD_INPUT, ASSEMBLY_FAILED };

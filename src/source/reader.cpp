@@ -9,39 +9,50 @@ namespace kestrive {
 
 Status read_line(InputFile& file, LineBuffer& buffer) {
     std::size_t stored = 0;
+    return read_line(file, buffer, stored);
+}
+
+Status read_line(InputFile& file, LineBuffer& buffer, std::size_t& stored) {
+    stored = 0;
     std::size_t taken = 0;
-    // Works through the file's read-ahead buffer a block at a time; every
-    // byte is still handled on its own.
+    // Works through the file's read-ahead buffer a block at a time.
     while (taken < LINE_READ_LIMIT) {
         auto block = file.buffered();
-        if (block.empty()) return END_OF_SOURCE;
-        const std::size_t n = std::min(block.size(), LINE_READ_LIMIT - taken);
-        // Common case: the line feed is in this block and the line holds no
-        // carriage return and no Ctrl-Z, so its bytes are copied as they are.
-        if (const void* lf = std::memchr(block.data(), '\n', n); lf != nullptr) {
-            const auto length = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - block.data());
-            if (std::memchr(block.data(), '\r', length) == nullptr && std::memchr(block.data(), 26, length) == nullptr) {
-                std::memcpy(buffer.data() + stored, block.data(), length);
-                file.consume(length + 1);
-                return OK;
-            }
+        if (block.empty()) {
+            buffer[stored] = '\0';
+            return END_OF_SOURCE;
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned char c = block[i];
+        const std::size_t n = std::min(block.size(), LINE_READ_LIMIT - taken);
+        const unsigned char* bytes = block.data();
+        const void* lf = std::memchr(bytes, '\n', n);
+        const std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes) : n;
+        // Common case: no carriage return and no Ctrl-Z before the end, so
+        // the bytes are copied as they are.
+        std::size_t i = 0;
+        if (std::memchr(bytes, '\r', end) == nullptr && std::memchr(bytes, 26, end) == nullptr) {
+            std::memcpy(buffer.data() + stored, bytes, end);
+            stored += end;
+            i = end;
+        }
+        for (; i < end; ++i) {
+            const unsigned char c = bytes[i];
             if (c == 26) {
                 file.consume(i + 1);
+                buffer[stored] = '\0';
                 return END_OF_SOURCE;
-            }
-            if (c == '\n') {
-                file.consume(i + 1);
-                return OK;
             }
             // A carriage return is dropped, but it counts as one of the bytes taken.
             if (c != '\r') buffer[stored++] = static_cast<char>(c);
         }
+        if (lf != nullptr) {
+            file.consume(end + 1);
+            buffer[stored] = '\0';
+            return OK;
+        }
         file.consume(n);
         taken += n;
     }
+    buffer[stored] = '\0';
     return ERR_LINE_TOO_LONG;
 }
 

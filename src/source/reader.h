@@ -1,6 +1,7 @@
 // Reading source lines, and the stack of open INCLUDE files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,10 +9,13 @@
 
 namespace kestrive {
 
-// Reads one line into the buffer (which must hold zeros): 0 after a line
-// feed, 2 at end of file or Ctrl-Z, 3 after 256 bytes without either.
+// Reads one line into the buffer and ends it with a zero byte: 0 after a
+// line feed, 2 at end of file or Ctrl-Z, 3 after 256 bytes without either.
 // Carriage returns are dropped but count towards the 256 bytes.
 Status read_line(InputFile& file, LineBuffer& buffer);
+// The same, and `stored` the number of bytes stored before the zero byte
+// that ends them (a zero byte read from the file is among them).
+Status read_line(InputFile& file, LineBuffer& buffer, std::size_t& stored);
 
 // The file that supplies the next line: the innermost INCLUDE file, or the
 // main source.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace kestrive {
 
@@ -26,6 +29,27 @@ constexpr PlainCharacters make_plain_characters() {
 
 constexpr PlainCharacters PLAIN = make_plain_characters();
 
+// The position of the first byte at or after i that is neither a blank nor
+// a tab, or the end of the line. Runs of blanks between the columns of a
+// line are tested eight bytes at a time.
+std::size_t skip_blanks(std::string_view line, std::size_t i) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
+        constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+        // High bit of each byte of x set where that byte is not zero.
+        constexpr auto nonzero = [](std::uint64_t x) { return (((x & LOW7) + LOW7) | x) & HIGH; };
+        while (i + 8 <= line.size()) {
+            std::uint64_t w;
+            std::memcpy(&w, line.data() + i, sizeof w);
+            const std::uint64_t other = nonzero(w ^ 0x2020202020202020ULL) & nonzero(w ^ 0x0909090909090909ULL);
+            if (other != 0) return i + static_cast<std::size_t>(std::countr_zero(other) / 8);
+            i += 8;
+        }
+    }
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    return i;
+}
+
 // One pass over the characters of a line with the state the tokenizer
 // needs: the field being filled, two quote flags, the parenthesis depth and
 // whether a label was seen.
@@ -43,17 +67,21 @@ public:
             if (plain[static_cast<unsigned char>(c)]) {
                 // A run of plain characters is stored in one go, as far as
                 // the field's limit allows; the character that reaches the
-                // limit takes the normal path below.
-                std::size_t end = i;
-                while (end < line.size() && plain[static_cast<unsigned char>(line[end])]) ++end;
+                // limit takes the normal path below. Runs are short: each
+                // character is stored as it is scanned.
                 const std::size_t at = static_cast<std::size_t>(place_) + count_;
                 const std::size_t room = std::min(MAX_FIELD_CHARS - std::min(count_, MAX_FIELD_CHARS), text_room(at));
-                const std::size_t n = std::min(end - (i - 1), room);
-                if (n != 0) {
-                    std::copy_n(line.data() + (i - 1), n, out_.field_text.data() + at);
+                if (room != 0) {
+                    const std::size_t from = i - 1;
+                    char* to = out_.field_text.data() + at;
+                    std::size_t n = 0;
+                    do {
+                        to[n] = line[from + n];
+                        ++n;
+                    } while (n < room && from + n < line.size() && plain[static_cast<unsigned char>(line[from + n])]);
                     count_ += n;
                     written_ = std::max(written_, at + n);
-                    i += n - 1;
+                    i = from + n;
                     continue;
                 }
             }
@@ -62,7 +90,7 @@ public:
                 // run may end the mnemonic, the others change nothing.
                 if (index_ == 0 && count_ != 0) new_field();
                 const std::size_t run_start = i - 1;
-                while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+                i = skip_blanks(line, i);
                 if (index_ != 0 && count_ != 0) note_joined_blank(line, run_start, i);
                 continue;
             }
@@ -255,7 +283,18 @@ Status tokenize_line(std::string_view line, LineFields& fields, std::string* pro
     Tokenizer tokenizer(fields);
     Status status = tokenizer.run(line);
     fields.index_texts(tokenizer.written());
-    fields.mnemonic_upper = copy_upper(fields.mnemonic());
+    // The same text as copy_upper, made in the string's own memory.
+    const std::string_view mnemonic = fields.mnemonic();
+    std::string& upper = fields.mnemonic_upper;
+    if (mnemonic.empty() || mnemonic.size() > 256) {
+        upper.clear();
+    } else {
+        upper.assign(mnemonic);
+        for (char& c : upper) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        }
+    }
+    fields.mnemonic_key = NameKey{name_key(upper)};
     if (status != OK && problem != nullptr) *problem = tokenizer.problem(status);
     return status;
 }

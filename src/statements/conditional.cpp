@@ -3,22 +3,19 @@
 #include <array>
 #include <string>
 
+#include "../symbols/expression.h"
 #include "../symbols/symbols.h"
+#include "name_index.h"
 
 namespace kestrive {
 
 namespace {
 
-struct ConditionalEntry {
-    std::uint16_t code;
-    std::string_view name;
-};
-
-constexpr std::array<ConditionalEntry, 3> CONDITIONAL_TABLE = {{
-    {COND_IF, "IF"},
-    {COND_ELSE, "ELSE"},
-    {COND_ENDIF, "ENDIF"},
-}};
+constexpr NameIndex<3> CONDITIONAL_INDEX(std::array<NamedCode, 3>{{
+    {"IF", COND_IF},
+    {"ELSE", COND_ELSE},
+    {"ENDIF", COND_ENDIF},
+}});
 
 // The detail of 9 on a conditional line: a label, or operands it does not take.
 Status malformed(AssemblerState& state, std::string_view name, bool has_label) {
@@ -39,8 +36,13 @@ Status if_directive(AssemblerState& state) {
         return state.diagnostics.raise(ERR_UNDEFINED_LABEL, undefined_before_use(undefined));
     state.condition_stack[state.condition_depth] = state.skip_state;
     if (state.skip_state == 0 && result.value == 0) state.skip_state = 1;
-    if (state.condition_depth < state.open_ifs.size())
-        state.open_ifs[state.condition_depth] = {state.current_file(), state.current_line()};
+    if (state.condition_depth < state.open_ifs.size()) {
+        // assign keeps the entry's storage, so IF lines allocate nothing
+        // once a name of that length has been seen at this depth.
+        AssemblerState::OpenIf& open = state.open_ifs[state.condition_depth];
+        open.file.assign(state.current_file());
+        open.line = state.current_line();
+    }
     ++state.condition_depth;
     if (state.condition_depth > MAX_CONDITION_DEPTH)
         return state.diagnostics.raise(ERR_ILLEGAL_IF_ENDIF,
@@ -70,10 +72,11 @@ Status endif_directive(AssemblerState& state) {
 }  // namespace
 
 std::uint16_t find_conditional(std::string_view upper_name) {
-    for (const auto& entry : CONDITIONAL_TABLE) {
-        if (entry.name == upper_name) return entry.code;
-    }
-    return NOT_FOUND;
+    return CONDITIONAL_INDEX.find(upper_name, NOT_FOUND);
+}
+
+std::uint16_t find_conditional(NameKey upper_name) {
+    return CONDITIONAL_INDEX.find(upper_name, NOT_FOUND);
 }
 
 Status assemble_conditional(AssemblerState& state, std::uint16_t code) {

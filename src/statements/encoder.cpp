@@ -66,10 +66,9 @@ Status encode_operands(AssemblerState& state) {
     const LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
     if (!f.has_mnemonic()) return OK;
-    const std::string& upper = f.mnemonic_upper;
-    if (find_conditional(upper) != NOT_FOUND) return OK;
+    if (find_conditional(f.mnemonic_key) != NOT_FOUND) return OK;
 
-    std::uint16_t pseudo = find_pseudo_op(upper);
+    std::uint16_t pseudo = find_pseudo_op(f.mnemonic_key);
     if (pseudo == PSEUDO_START) {
         if (state.start_seen && state.exec_address < state.load_address)
             return state.diagnostics.raise(ERR_EXECUTE_ADDRESS_ILLEGAL,

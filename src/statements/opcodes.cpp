@@ -1,5 +1,7 @@
 #include "opcodes.h"
 
+#include "name_index.h"
+
 namespace kestrive {
 
 namespace {
@@ -40,31 +42,28 @@ static_assert(table_is_consistent(), "every row: length of its kind, a cycle tex
 
 namespace {
 
-// A mnemonic of at most 5 characters packed into one integer, so that the
-// linear search compares numbers instead of texts.
-constexpr std::uint64_t pack(std::string_view text) {
-    std::uint64_t key = text.size();
-    for (char c : text) key = (key << 8) | static_cast<unsigned char>(c);
-    return key;
+constexpr std::array<NamedCode, OPCODE_TABLE_ROWS> make_rows() {
+    std::array<NamedCode, OPCODE_TABLE_ROWS> rows{};
+    for (std::size_t row = 0; row < OPCODE_TABLE.size(); ++row) {
+        rows[row] = {OPCODE_TABLE[row].mnemonic, static_cast<std::uint16_t>(row)};
+    }
+    return rows;
 }
 
-constexpr std::array<std::uint64_t, OPCODE_TABLE_ROWS> make_keys() {
-    std::array<std::uint64_t, OPCODE_TABLE_ROWS> keys{};
-    for (std::size_t row = 0; row < OPCODE_TABLE.size(); ++row) keys[row] = pack(OPCODE_TABLE[row].mnemonic);
-    return keys;
-}
-
-constexpr std::array<std::uint64_t, OPCODE_TABLE_ROWS> MNEMONIC_KEYS = make_keys();
+constexpr std::uint16_t NO_ROW = 0xFFFF;
+constexpr NameIndex<9> MNEMONIC_INDEX(make_rows());
 
 }  // namespace
 
 std::optional<std::uint16_t> find_opcode(std::string_view mnemonic) {
-    if (mnemonic.empty() || mnemonic.size() > MAX_MNEMONIC_LENGTH) return std::nullopt;
-    const std::uint64_t key = pack(mnemonic);
-    for (std::size_t row = 0; row < MNEMONIC_KEYS.size(); ++row) {
-        if (MNEMONIC_KEYS[row] == key) return static_cast<std::uint16_t>(row);
-    }
-    return std::nullopt;
+    if (mnemonic.size() > MAX_MNEMONIC_LENGTH) return std::nullopt;
+    return find_opcode(NameKey{name_key(mnemonic)});
+}
+
+std::optional<std::uint16_t> find_opcode(NameKey mnemonic) {
+    const std::uint16_t row = MNEMONIC_INDEX.find(mnemonic, NO_ROW);
+    if (row == NO_ROW) return std::nullopt;
+    return row;
 }
 
 std::string_view cycle_text(std::uint16_t cycle_index) {

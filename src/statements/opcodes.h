@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "name_index.h"
+
 namespace kestrive {
 
 enum class OperandKind : std::uint8_t {
@@ -208,6 +210,7 @@ inline constexpr std::array<std::int16_t, 256> OPCODE_ROW_OF_BYTE = [] {
 
 // Row of the upper-case mnemonic, or nothing when no row has it.
 std::optional<std::uint16_t> find_opcode(std::string_view mnemonic);
+std::optional<std::uint16_t> find_opcode(NameKey mnemonic);
 
 // Cycle text of a CycleText index; the empty text for an index out of range.
 std::string_view cycle_text(std::uint16_t cycle_index);

@@ -10,31 +10,27 @@
 #include "conditional.h"
 #include "data.h"
 #include "incbin.h"
+#include "name_index.h"
 #include "opcodes.h"
 
 namespace kestrive {
 
 namespace {
 
-struct PseudoOpEntry {
-    std::uint16_t code;
-    std::string_view name;
-};
-
-constexpr std::array<PseudoOpEntry, 12> PSEUDO_OP_TABLE = {{
-    {PSEUDO_EQU, "EQU"},
-    {PSEUDO_ORG, "ORG"},
-    {PSEUDO_START, "START"},
-    {PSEUDO_DS, "DS"},
-    {PSEUDO_DB, "DB"},
-    {PSEUDO_DW, "DW"},
-    {PSEUDO_DL, "DL"},
-    {PSEUDO_INCLUDE, "INCLUDE"},
-    {PSEUDO_INCBIN, "INCBIN"},
-    {PSEUDO_LIST, "LIST"},
-    {PSEUDO_NOLIST, "NOLIST"},
-    {PSEUDO_EJECT, "EJECT"},
-}};
+constexpr NameIndex<5> PSEUDO_OP_INDEX(std::array<NamedCode, 12>{{
+    {"EQU", PSEUDO_EQU},
+    {"ORG", PSEUDO_ORG},
+    {"START", PSEUDO_START},
+    {"DS", PSEUDO_DS},
+    {"DB", PSEUDO_DB},
+    {"DW", PSEUDO_DW},
+    {"DL", PSEUDO_DL},
+    {"INCLUDE", PSEUDO_INCLUDE},
+    {"INCBIN", PSEUDO_INCBIN},
+    {"LIST", PSEUDO_LIST},
+    {"NOLIST", PSEUDO_NOLIST},
+    {"EJECT", PSEUDO_EJECT},
+}});
 
 Status evaluate(AssemblerState& state, std::string_view text, ExprResult& result) {
     return evaluate_operand(state, text, result);
@@ -176,7 +172,7 @@ Status incbin_statement(AssemblerState& state) {
     return status;
 }
 
-Status instruction(AssemblerState& state, std::string_view upper_mnemonic) {
+Status instruction(AssemblerState& state) {
     const LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
     Diagnostics& d = state.diagnostics;
@@ -212,7 +208,7 @@ Status instruction(AssemblerState& state, std::string_view upper_mnemonic) {
         }
     }
 
-    std::optional<std::uint16_t> row = find_opcode(upper_mnemonic);
+    std::optional<std::uint16_t> row = find_opcode(f.mnemonic_key);
     if (!row) return unknown();
     const OpcodeEntry& entry = OPCODE_TABLE[*row];
     o.opcode_index = *row;
@@ -232,8 +228,8 @@ Status listing_control(AssemblerState& state, std::uint16_t code) {
     return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, state.line_fields.mnemonic_upper + " takes no operand");
 }
 
-Status statement(AssemblerState& state, const std::string& upper_mnemonic) {
-    std::uint16_t code = find_pseudo_op(upper_mnemonic);
+Status statement(AssemblerState& state) {
+    std::uint16_t code = find_pseudo_op(state.line_fields.mnemonic_key);
     switch (code) {
     case PSEUDO_EQU:
         if (state.pass != 0) return OK;
@@ -250,7 +246,7 @@ Status statement(AssemblerState& state, const std::string& upper_mnemonic) {
     case PSEUDO_LIST:
     case PSEUDO_NOLIST:
     case PSEUDO_EJECT: return listing_control(state, code);
-    default: return instruction(state, upper_mnemonic);
+    default: return instruction(state);
     }
 }
 
@@ -272,10 +268,11 @@ std::string past_end_of_memory(std::uint16_t location_counter, std::uint64_t siz
 }
 
 std::uint16_t find_pseudo_op(std::string_view upper_name) {
-    for (const auto& entry : PSEUDO_OP_TABLE) {
-        if (entry.name == upper_name) return entry.code;
-    }
-    return NOT_FOUND;
+    return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND);
+}
+
+std::uint16_t find_pseudo_op(NameKey upper_name) {
+    return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND);
 }
 
 Status assemble_line(AssemblerState& state) {
@@ -287,10 +284,12 @@ Status assemble_line(AssemblerState& state) {
 
     state.diagnostics.clear();
 
-    LineBuffer buffer{};
+    LineBuffer buffer;  // read_line ends the line with a zero byte
+    std::size_t stored = 0;
     const std::uint16_t level = state.include_depth;
     Status read = END_OF_SOURCE;
-    if (!state.input_ended[level]) read = read_line(current_input(state), buffer);
+    buffer[0] = '\0';
+    if (!state.input_ended[level]) read = read_line(current_input(state), buffer, stored);
     if (read == END_OF_SOURCE && level != 0) {
         if (state.input_ended[level] || buffer[0] == '\0') {
             // The end of an INCLUDE file, listed as an empty line.
@@ -307,13 +306,14 @@ Status assemble_line(AssemblerState& state) {
     }
     if (buffer[0] == '\0') return read;
 
-    std::string_view line(buffer.data());
+    // The tokenizer ends the line at its first zero byte, as at its end.
+    std::string_view line(buffer.data(), stored);
     std::string problem;
     Status status = tokenize_line(line, f, &problem);
     if (status != OK) return state.diagnostics.raise(status, std::move(problem));
 
     const std::string& upper = f.mnemonic_upper;
-    const std::uint16_t conditional = f.has_mnemonic() ? find_conditional(upper) : NOT_FOUND;
+    const std::uint16_t conditional = f.has_mnemonic() ? find_conditional(f.mnemonic_key) : NOT_FOUND;
     if (state.pass == 0 && !f.joined_blank.empty() && (state.skip_state == 0 || conditional != NOT_FOUND))
         warn_joined_blank(state);
     if (conditional != NOT_FOUND) return assemble_conditional(state, conditional);
@@ -324,7 +324,7 @@ Status assemble_line(AssemblerState& state) {
         if (status != CONTINUE_LINE) return status;
     }
     if (!f.has_mnemonic()) return OK;
-    return statement(state, upper);
+    return statement(state);
 }
 
 }  // namespace kestrive

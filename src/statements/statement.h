@@ -37,6 +37,7 @@ std::string past_end_of_memory(std::uint16_t location_counter, std::uint64_t siz
 
 // PseudoOp code of an upper-case name, or NOT_FOUND (17).
 std::uint16_t find_pseudo_op(std::string_view upper_name);
+std::uint16_t find_pseudo_op(NameKey upper_name);
 
 // Reads, tokenizes and carries out the next source line. Returns 0 (go on),
 // 2 (end of the main source, no line) or an ErrorCode. Leaves the line in

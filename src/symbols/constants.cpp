@@ -4,8 +4,10 @@ namespace kestrive {
 
 namespace {
 
-constexpr std::string_view DECIMAL_DIGITS = "0123456789";
-constexpr std::string_view HEX_DIGITS = "0123456789ABCDEFabcdef";
+// 0-9, A-F, a-f.
+constexpr bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 unsigned hex_value(char c) {
     if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
@@ -66,14 +68,14 @@ Status parse_constant(std::string_view text, std::uint16_t& value) {
         std::string_view digits = text.substr(prefix);
         if (digits.empty()) return ERR_ILLEGAL_OPERAND;
         for (char c : digits) {
-            if (HEX_DIGITS.find(c) == std::string_view::npos) return ERR_ILLEGAL_OPERAND;
+            if (!is_hex_digit(c)) return ERR_ILLEGAL_OPERAND;
             number = accumulate(number, 16, hex_value(c));
         }
         return finish(number, value);
     }
 
     for (char c : text) {
-        if (DECIMAL_DIGITS.find(c) == std::string_view::npos) return ERR_ILLEGAL_OPERAND;
+        if (c < '0' || c > '9') return ERR_ILLEGAL_OPERAND;
         number = accumulate(number, 10, static_cast<unsigned>(c - '0'));
     }
     return finish(number, value);

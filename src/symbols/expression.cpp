@@ -18,13 +18,24 @@ constexpr std::size_t EXPRESSION_CAPACITY = 256;
 
 constexpr std::string_view ATOM_STOPPERS = "+-*/|^%().<>=";
 
+constexpr std::array<bool, 256> IS_ATOM_STOPPER = [] {
+    std::array<bool, 256> table{};
+    for (char c : ATOM_STOPPERS) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 // One evaluation: the text, the one cursor that every level reads and
 // advances, and the running type.
 class Evaluator {
 public:
     Evaluator(std::string_view text, std::uint16_t pass, const SymbolTable& symbols, ExprDiagnosis* diagnosis)
         : pass_(pass), symbols_(symbols), diagnosis_(diagnosis) {
-        if (!text.empty() && (text.front() == '-' || text.front() == '+')) storage_[size_++] = '0';
+        // Only a text with a leading sign is copied, to put the "0" before it.
+        if (text.empty() || (text.front() != '-' && text.front() != '+')) {
+            text_ = text;
+            return;
+        }
+        storage_[size_++] = '0';
         std::copy_n(text.data(), text.size(), storage_.data() + size_);
         size_ += text.size();
         text_ = std::string_view(storage_.data(), size_);
@@ -205,7 +216,7 @@ private:
             char c = peek();
             if (c == '\0') break;
             if (!inside) {
-                if (ATOM_STOPPERS.find(c) != std::string_view::npos) break;
+                if (IS_ATOM_STOPPER[static_cast<unsigned char>(c)]) break;
                 if (c == '&' && cursor_ > start) break;
             }
             ++cursor_;

@@ -1,43 +1,110 @@
 // The table of every symbol of a run, kept in definition order (the order of
 // the map listing). Names are compared exactly, letter case included.
+//
+// A symbol costs about 30 bytes: its name (at most 16 characters) lies in
+// a fixed slot with its value, the slots are allocated in blocks and never
+// move, and an open-addressing index of 32-bit slot numbers finds a name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <string>
+#include <iterator>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "error_codes.h"
 
 namespace kestrive {
 
+// One symbol as the table shows it; the name stays valid until the table
+// is cleared.
 struct SymbolEntry {
+    std::string_view name;
     std::uint16_t value = 0;
-    std::string name;
 };
 
 class SymbolTable {
 public:
-    // 0, or 13 when the name exists, or 16 when no memory is left.
+    static constexpr std::size_t MAX_NAME_CHARS = 16;
+
+    // 0, or 13 when the name exists, or 16 when no memory is left or the
+    // name is longer than a slot holds.
     Status define(std::string_view name, std::uint16_t value);
     // The symbol's value, or nullptr when the name is not defined.
     const std::uint16_t* find(std::string_view name) const;
-    const std::vector<SymbolEntry>& entries() const { return entries_; }
-    std::uint16_t size() const { return static_cast<std::uint16_t>(entries_.size()); }
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // Symbol i in definition order, i < size().
+    SymbolEntry entry(std::size_t i) const {
+        const Slot& s = slot(i);
+        return {std::string_view(s.name, s.length), s.value};
+    }
     void clear();
 
-private:
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = SymbolEntry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = SymbolEntry;
+
+        Iterator() = default;
+        Iterator(const SymbolTable* table, std::size_t i) : table_(table), i_(i) {}
+        SymbolEntry operator*() const { return table_->entry(i_); }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++i_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+    private:
+        const SymbolTable* table_ = nullptr;
+        std::size_t i_ = 0;
     };
 
-    std::vector<SymbolEntry> entries_;
-    // Name to position in entries_. The list stays the authority for order;
-    // the index only makes a lookup independent of the table's size.
-    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
+    // Every symbol in definition order, for range-for.
+    struct Entries {
+        const SymbolTable* table;
+        Iterator begin() const { return {table, 0}; }
+        Iterator end() const { return {table, table->size()}; }
+        std::size_t size() const { return table->size(); }
+        bool empty() const { return table->empty(); }
+    };
+    Entries entries() const { return Entries{this}; }
+
+private:
+    // The name zero-padded to 16 bytes, so that two names compare as two
+    // pairs of 8-byte words.
+    struct Slot {
+        char name[MAX_NAME_CHARS];
+        std::uint16_t value;
+        std::uint8_t length;
+    };
+    static constexpr std::size_t BLOCK_SHIFT = 10;
+    static constexpr std::size_t BLOCK_SLOTS = std::size_t{1} << BLOCK_SHIFT;
+    static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
+
+    // The slot form of a name of at most MAX_NAME_CHARS characters.
+    static Slot key_of(std::string_view name);
+    const Slot& slot(std::size_t i) const { return blocks_[i >> BLOCK_SHIFT][i & (BLOCK_SLOTS - 1)]; }
+    // Index position where the name is, or the empty position where it
+    // would go.
+    std::size_t probe(const Slot& key, std::size_t hash) const;
+    void grow_index();
+
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    std::size_t count_ = 0;
+    // Slot numbers, EMPTY where free; its size is 0 or a power of two, at
+    // least 4/3 of the number of symbols.
+    std::unique_ptr<std::uint32_t[]> index_;
+    std::size_t index_size_ = 0;
 };
 
 }  // namespace kestrive
