@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -104,6 +105,26 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"lp6", "LP      64", "'64' is 64, at most 63"},
         RangeCase{"cal13", "CAL     $2000", "'$2000' is 8192, at most 8191"}),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
+
+// A listing or object file that cannot be written in full (here: a name
+// that leads to /dev/full, where every write fails) fails the run after the
+// console's last line, and no object file is left behind.
+TEST(SystemReasons, FullDeviceFailsTheRun) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const std::string complete = "KESTRIVE Rev 0.05\nInput : prog.asm \n PASS 1 END \n PASS 2 END\n"
+                                 "ASSEMBLY COMPLETE, NO ERRORS FOUND\n";
+    for (const std::string name : {"prog.lst", "prog.dmp"}) {
+        TempDir dir;
+        write_file(dir.path() / "prog.asm", "        ORG     $4000\n        RTN\n");
+        std::filesystem::create_symlink("/dev/full", dir.path() / name);
+        RunResult run = run_kestrive(dir.path(), {"prog.asm"});
+        EXPECT_EQ(1, run.status) << name;
+        EXPECT_EQ(complete + "File Create Error.\n", run.console) << name;
+        EXPECT_EQ("kestrive: error: File Create Error.: cannot write '" + name + "': No space left on device\n",
+                  run.errors);
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "prog.dmp")) << name;
+    }
+}
 
 // Permission checks do not apply to the superuser, so these run only for
 // an ordinary user.

@@ -216,6 +216,14 @@ bool assemble(AssemblerState& state, AssembledProgram* kept) {
 
     state.out() << " PASS 2 END\n" << "ASSEMBLY COMPLETE, NO ERRORS FOUND\n";
     write_listing_trailer(state);
+    // The listing is buffered: only closing it shows that all of it reached
+    // the file. A listing cut short is a failed run, like a failed object.
+    if (!state.listing_file.close()) {
+        const int reason = errno;
+        state.out() << "File Create Error.\n";
+        state.diagnostics.error("File Create Error.", cannot("write", state.listing_path, reason));
+        return false;
+    }
     if (image_offset != 0) {
         if (!write_object_file(state, image_offset)) return false;
     } else {
