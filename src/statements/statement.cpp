@@ -222,19 +222,18 @@ Status assemble_line(AssemblerState& state) {
     f.clear();
     o.line_address = state.location_counter;
 
-    LineBuffer buffer;  // read_line ends the line with a zero byte
-    std::size_t stored = 0;
-    Status read = read_line(current_input(state), buffer, stored);
+    LineBuffer buffer;
+    std::string_view line;
+    Status read = read_line(current_input(state), buffer, line);
     if (read == END_OF_SOURCE && state.include_depth != 0) {
         // The end of an INCLUDE file; an unterminated last line is dropped.
         pop_include(state);
         return OK;
     }
     if (read == ERR_LINE_TOO_LONG) return read;
-    if (buffer[0] == '\0') return read;
+    if (line.empty() || line[0] == '\0') return read;
 
     // The tokenizer ends the line at its first zero byte, as at its end.
-    std::string_view line(buffer.data(), stored);
     Status status = tokenize_line(line, f);
     if (status != OK) return status;
 
