@@ -108,15 +108,29 @@ TEST(ByteOrderMark, SkippedWholeOrNotAtAll) {
     }
 }
 
-// A source whose failing line lies beyond 32,767 and beyond 65,535 lines
-// shows its true number on the console and in the listing (pass 1 error, so
-// the listing holds only the failing line and the error line).
 // Reads into a buffer full of other bytes, as a reader that does not clear
 // it between lines: every read ends its text with a zero byte. A carriage
 // return or Ctrl-Z is found at any position of a line, and lines that run
-// across the boundary of the file's read-ahead block come out whole.
+// across the boundary of the file's read-ahead block come out whole. The
+// reader that hands over a view gives the same lines as the one that always
+// copies.
 TEST(ReaderLines, DirtyBufferAndEveryPosition) {
-    auto read_all = [](std::string bytes, std::size_t count) {
+    auto read_views = [](std::string bytes, std::size_t count) {
+        std::vector<Read> reads;
+        std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+        EXPECT_NE(f, nullptr);
+        if (f == nullptr) return reads;
+        InputFile file(f);
+        while (reads.size() < count) {
+            LineBuffer buffer;
+            buffer.fill('x');
+            std::string_view line;
+            const Status result = read_line(file, buffer, line);
+            reads.push_back({result, std::string(line)});
+        }
+        return reads;
+    };
+    auto read_copies = [](std::string bytes, std::size_t count) {
         std::vector<Read> reads;
         std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
         EXPECT_NE(f, nullptr);
@@ -133,6 +147,16 @@ TEST(ReaderLines, DirtyBufferAndEveryPosition) {
             reads.push_back({result, std::string(buffer.data(), std::min(length, buffer.size()))});
         }
         return reads;
+    };
+    auto read_all = [&](const std::string& bytes, std::size_t count) {
+        const std::vector<Read> copies = read_copies(bytes, count);
+        const std::vector<Read> views = read_views(bytes, count);
+        EXPECT_EQ(views.size(), copies.size());
+        for (std::size_t k = 0; k < std::min(views.size(), copies.size()); ++k) {
+            EXPECT_EQ(views[k].result, copies[k].result) << "read " << k;
+            EXPECT_EQ(views[k].text, copies[k].text) << "read " << k;
+        }
+        return copies;
     };
     for (std::size_t p = 0; p < 26; ++p) {
         SCOPED_TRACE("position " + std::to_string(p));
@@ -165,6 +189,9 @@ TEST(ReaderLines, DirtyBufferAndEveryPosition) {
     }
 }
 
+// A source whose failing line lies beyond 32,767 and beyond 65,535 lines
+// shows its true number on the console and in the listing (pass 1 error, so
+// the listing holds only the failing line and the error line).
 TEST(ReaderLineNumbers, ErrorBeyondSixteenBitLineCounts) {
     for (int failing_line : {40000, 70000}) {
         SCOPED_TRACE("failing line " + std::to_string(failing_line));

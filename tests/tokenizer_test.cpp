@@ -258,6 +258,17 @@ TEST(TokenizerLayout, ReusedFieldsStartClean) {
     }
 }
 
+// Fields of every length up to forty, next to each other, keep their
+// whole text: a length is found wherever its end lies.
+TEST(TokenizerLayout, FieldsOfEveryLength) {
+    for (std::size_t n = 1; n <= 40; ++n) {
+        const std::string a(n, 'A');
+        const std::string b(41 - n, 'B');
+        const std::string label = a.substr(0, 16);
+        expect_tokens({label + ": " + b + " " + a + "," + b + " ;" + a, label, {b, a, "," + b}, ";" + a});
+    }
+}
+
 TEST(TokenizerLimits, FieldTableAndFieldLength) {
     {
         // 127 operand fields in a 255-character line are taken whole.

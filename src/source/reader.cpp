@@ -56,6 +56,24 @@ Status read_line(InputFile& file, LineBuffer& buffer, std::size_t& stored) {
     return ERR_LINE_TOO_LONG;
 }
 
+Status read_line(InputFile& file, LineBuffer& buffer, std::string_view& line) {
+    const auto block = file.buffered();
+    const std::size_t n = std::min(block.size(), LINE_READ_LIMIT);
+    const unsigned char* bytes = block.data();
+    if (const void* lf = std::memchr(bytes, '\n', n); lf != nullptr) {
+        const auto end = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes);
+        if (std::memchr(bytes, '\r', end) == nullptr && std::memchr(bytes, 26, end) == nullptr) {
+            line = std::string_view(reinterpret_cast<const char*>(bytes), end);
+            file.consume(end + 1);
+            return OK;
+        }
+    }
+    std::size_t stored = 0;
+    const Status status = read_line(file, buffer, stored);
+    line = std::string_view(buffer.data(), stored);
+    return status;
+}
+
 InputFile& current_input(AssemblerState& state) {
     if (state.include_depth != 0) return state.include_files[state.include_depth - 1];
     return state.source_file;

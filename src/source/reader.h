@@ -16,6 +16,11 @@ Status read_line(InputFile& file, LineBuffer& buffer);
 // The same, and `stored` the number of bytes stored before the zero byte
 // that ends them (a zero byte read from the file is among them).
 Status read_line(InputFile& file, LineBuffer& buffer, std::size_t& stored);
+// The same line as `line`: a line that needs no change (a line feed within
+// the read-ahead bytes, no carriage return, no Ctrl-Z) is seen where it
+// lies, valid until the file is read again; any other is read into the
+// buffer, and `line` is that buffer's text up to the zero byte after it.
+Status read_line(InputFile& file, LineBuffer& buffer, std::string_view& line);
 
 // The file that supplies the next line: the innermost INCLUDE file, or the
 // main source.

@@ -73,12 +73,14 @@ public:
                 const std::size_t room = std::min(MAX_FIELD_CHARS - std::min(count_, MAX_FIELD_CHARS), text_room(at));
                 if (room != 0) {
                     const std::size_t from = i - 1;
+                    const char* text = line.data() + from;
+                    const std::size_t limit = std::min(room, line.size() - from);
                     char* to = out_.field_text.data() + at;
                     std::size_t n = 0;
                     do {
-                        to[n] = line[from + n];
+                        to[n] = text[n];
                         ++n;
-                    } while (n < room && from + n < line.size() && plain[static_cast<unsigned char>(line[from + n])]);
+                    } while (n < limit && plain[static_cast<unsigned char>(text[n])]);
                     count_ += n;
                     written_ = std::max(written_, at + n);
                     i = from + n;

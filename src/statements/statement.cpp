@@ -284,14 +284,14 @@ Status assemble_line(AssemblerState& state) {
 
     state.diagnostics.clear();
 
-    LineBuffer buffer;  // read_line ends the line with a zero byte
-    std::size_t stored = 0;
+    LineBuffer buffer;
+    std::string_view line;
     const std::uint16_t level = state.include_depth;
     Status read = END_OF_SOURCE;
-    buffer[0] = '\0';
-    if (!state.input_ended[level]) read = read_line(current_input(state), buffer, stored);
+    if (!state.input_ended[level]) read = read_line(current_input(state), buffer, line);
+    const bool empty = line.empty() || line[0] == '\0';
     if (read == END_OF_SOURCE && level != 0) {
-        if (state.input_ended[level] || buffer[0] == '\0') {
+        if (state.input_ended[level] || empty) {
             // The end of an INCLUDE file, listed as an empty line.
             pop_include(state);
             return OK;
@@ -304,10 +304,9 @@ Status assemble_line(AssemblerState& state) {
     if (read == ERR_LINE_TOO_LONG) {
         return state.diagnostics.raise(read, std::to_string(LINE_READ_LIMIT) + " bytes without a line feed");
     }
-    if (buffer[0] == '\0') return read;
+    if (empty) return read;
 
     // The tokenizer ends the line at its first zero byte, as at its end.
-    std::string_view line(buffer.data(), stored);
     std::string problem;
     Status status = tokenize_line(line, f, &problem);
     if (status != OK) return state.diagnostics.raise(status, std::move(problem));

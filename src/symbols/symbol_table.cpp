@@ -30,6 +30,7 @@ bool same_name(const char* a, const char* b) {
 }  // namespace
 
 SymbolTable::Slot SymbolTable::key_of(std::string_view name) {
+    static_assert(sizeof(Slot) <= 20, "a symbol's slot stays within 20 bytes");
     Slot key{};
     if (!name.empty()) std::memcpy(key.name, name.data(), name.size());
     key.length = static_cast<std::uint8_t>(name.size());

@@ -1,9 +1,10 @@
 // The table of every symbol of a run, kept in definition order (the order of
 // the map listing). Names are compared exactly, letter case included.
 //
-// A symbol costs about 30 bytes: its name (at most 16 characters) lies in
-// a fixed slot with its value, the slots are allocated in blocks and never
-// move, and an open-addressing index of 32-bit slot numbers finds a name.
+// A symbol costs 25 to 31 bytes: its name (at most 16 characters) lies in
+// a fixed 20-byte slot with its value, the slots are allocated in blocks
+// and never move, and an open-addressing index of 32-bit slot numbers, at
+// most three quarters full, finds a name.
 #pragma once
 
 #include <cstddef>
