@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A listing or object file that cannot be written in full (here: a name
 // that leads to /dev/full, where every write fails) fails the run after the
-// console's last line, and no object file is left behind.
+// console's last line. No object file is left behind, and the link the user
+// made (and the device it leads to) stays as it was.
 TEST(SystemReasons, FullDeviceFailsTheRun) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const std::string complete = "KESTRIVE Rev 0.05\nInput : prog.asm \n PASS 1 END \n PASS 2 END\n"
@@ -122,7 +123,11 @@ TEST(SystemReasons, FullDeviceFailsTheRun) {
         EXPECT_EQ(complete + "File Create Error.\n", run.console) << name;
         EXPECT_EQ("kestrive: error: File Create Error.: cannot write '" + name + "': No space left on device\n",
                   run.errors);
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "prog.dmp")) << name;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / name)) << name;
+        if (name == "prog.lst") {
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / "prog.dmp"));
+        }
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
 }
 

@@ -64,6 +64,19 @@ TEST_F(DisCommandLine, HexToStandardOutputOrFile) {
     EXPECT_EQ(read_file(path("out.asm")), PROG_SOURCE);
 }
 
+// An output that cannot be written in full fails the run; what the user
+// named as the output (here a link to /dev/full) is not removed.
+TEST_F(DisCommandLine, FailedWriteLeavesTheNamedOutputAlone) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", path("out.asm"));
+    Outcome o = run_dis({"-o", path("out.asm"), path("prog.hex")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(line_count(o.err), 1u) << o.err;
+    EXPECT_NE(o.err.find("out.asm"), std::string::npos) << o.err;
+    EXPECT_TRUE(fs::is_symlink(path("out.asm")));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
 TEST_F(DisCommandLine, BinNeedsLoadInAnyConstantForm) {
     for (const std::string load : {"$4000", "&H4000", "0x4000", "16384", "--load=$4000"}) {
         std::vector<std::string> args = {"--load", load, path("prog.bin")};

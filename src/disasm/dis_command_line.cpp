@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "../include/files.h"
 #include "../symbols/constants.h"
 #include "disassembler.h"
 
@@ -139,7 +140,7 @@ bool write_whole_file(const std::string& path, const std::string& contents) {
     file.close();
     if (!file) {
         // A partial source would reassemble to a different program.
-        std::remove(path.c_str());
+        remove_partial_output(path);
         return false;
     }
     return true;

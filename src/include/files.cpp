@@ -8,6 +8,11 @@
 
 namespace kestrive {
 
+void remove_partial_output(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
+}
+
 void InputFile::take(InputFile& other) noexcept {
     file_ = other.file_;
     buffer_ = std::move(other.buffer_);

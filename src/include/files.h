@@ -11,6 +11,11 @@
 
 namespace kestrive {
 
+// Removes what a failed write left at path, but only when path names a
+// regular file itself: a symbolic link, a device (/dev/full, say) or a pipe
+// that a user named as the output is left as it is.
+void remove_partial_output(const std::string& path);
+
 class InputFile {
 public:
     InputFile() = default;

@@ -168,7 +168,7 @@ bool write_object_file(AssemblerState& state, std::uint16_t byte_count) {
     }
     if (!written) {
         // A partial object would load as a damaged program: leave none.
-        std::remove(state.object_path.c_str());
+        remove_partial_output(state.object_path);
         state.out() << "File Create Error.\n";
         state.diagnostics.error("File Create Error.", cannot("write", state.object_path, reason));
         return false;
