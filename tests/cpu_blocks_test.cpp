@@ -219,6 +219,35 @@ TEST(CpuBlock, DataOverItsOwnAddressWritesBaLast) {
     EXPECT_EQ(m.p, 0x04);
 }
 
+TEST(CpuBlock, DataAndExwdAcrossFfff) {
+    Machine m = with_code({0x35});  // DATA, I = 1, BA = FFFF
+    m.iram[IRAM_I] = 0x01;
+    m.p = 0x10;
+    m.iram[IRAM_A] = 0xFF;
+    m.iram[IRAM_B] = 0xFF;
+    m.memory[0xFFFF] = 0xA1;
+    m.memory[0x0000] = 0xA2;
+    EXPECT_EQ(execute(m), 15u);
+    EXPECT_EQ(m.iram[0x10], 0xA1);
+    EXPECT_EQ(m.iram[0x11], 0xA2);
+    EXPECT_EQ(m.iram[IRAM_A], 0x00);
+    EXPECT_EQ(m.iram[IRAM_B], 0x00);
+
+    m = with_code({0x19});  // EXWD, I = 1, DP = FFFF
+    m.iram[IRAM_I] = 0x01;
+    m.p = 0x10;
+    m.dp = 0xFFFF;
+    put_iram(m, 0x10, {0x01, 0x02});
+    m.memory[0xFFFF] = 0xA1;
+    m.memory[0x0000] = 0xA2;
+    EXPECT_EQ(execute(m), 13u);
+    EXPECT_EQ(m.iram[0x10], 0xA1);
+    EXPECT_EQ(m.iram[0x11], 0xA2);
+    EXPECT_EQ(m.memory[0xFFFF], 0x01);
+    EXPECT_EQ(m.memory[0x0000], 0x02);
+    EXPECT_EQ(m.dp, 0x0000);
+}
+
 // ---- Fills ------------------------------------------------------------------
 
 TEST(CpuBlock, FillsOfOneByteAndAcrossTheWrap) {
@@ -298,6 +327,23 @@ TEST(CpuBcd, CarryAndBorrowChains) {
         want.z = c.z;
         want.pc = 0x4001;
         EXPECT_TRUE(same_state(m, want));
+    }
+}
+
+TEST(CpuBcd, AdwAndSbwStepQPastZero) {
+    // I = 0, Q = 00: the one byte at 00 is the operand, then Q goes down by 2.
+    for (std::uint8_t opcode : {0x0E, 0x0F}) {
+        SCOPED_TRACE(hex(opcode));
+        Machine m = with_code({opcode});
+        m.p = 0x10;
+        m.q = 0x00;
+        m.iram[0x10] = 0x45;  // I, at 00, is 00 and the operand
+        EXPECT_EQ(execute(m), 7u);
+        EXPECT_EQ(m.iram[0x10], 0x45);
+        EXPECT_EQ(m.p, 0x0F);
+        EXPECT_EQ(m.q, 0x7E);
+        EXPECT_FALSE(m.c);
+        EXPECT_FALSE(m.z);
     }
 }
 
