@@ -3,6 +3,8 @@
 // and pointers wrapping at 80.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cpu/machine.h"
 #include "support/cpu_fixture.h"
 
@@ -104,6 +106,78 @@ TEST(CpuBlock, CountIsTakenBeforeTheMoveOverwritesIt) {
     EXPECT_EQ(m.iram[0x02], 0x00);
     EXPECT_EQ(m.p, 0x02);
     EXPECT_EQ(m.q, 0x12);
+}
+
+TEST(CpuBlock, EveryBlockInstructionTakesItsCountBeforeOverwritingIt) {
+    // Each starts with its count 01 (two bytes) and writes a larger value
+    // into the count cell at its first step; it still moves two bytes and
+    // costs the cycles of a count of 01.
+    struct Cell {
+        std::uint8_t address, value;
+    };
+    struct Case {
+        const char* name;
+        std::uint8_t opcode, count_cell, p, q, a, b;
+        std::vector<Cell> ram_in;
+        std::vector<std::uint8_t> memory_in;  // from 8000
+        std::uint32_t cycles;
+        std::uint8_t p_after, q_after;
+        std::uint16_t dp_after;
+        std::vector<Cell> ram_after;
+        std::vector<std::uint8_t> memory_after;  // from 8000
+        bool c, z;
+    };
+    const Case cases[] = {
+        {"EXW", 0x09, 0x00, 0x00, 0x10, 0x00, 0x00, {{0x10, 0x05}, {0x11, 0x06}}, {}, 9, 0x02, 0x12, 0x8000,
+         {{0x00, 0x05}, {0x01, 0x06}, {0x10, 0x01}, {0x11, 0x00}}, {}, false, false},
+        {"MVB", 0x0A, 0x01, 0x01, 0x10, 0x00, 0x00, {{0x10, 0x07}, {0x11, 0x08}, {0x12, 0x09}}, {}, 7, 0x03, 0x12,
+         0x8000, {{0x01, 0x07}, {0x02, 0x08}}, {}, false, false},
+        {"EXB", 0x0B, 0x01, 0x01, 0x10, 0x00, 0x00, {{0x10, 0x07}, {0x11, 0x08}}, {}, 9, 0x03, 0x12, 0x8000,
+         {{0x01, 0x07}, {0x02, 0x08}, {0x10, 0x01}, {0x11, 0x00}}, {}, false, false},
+        {"MVWD", 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, {}, {0x05, 0x06, 0x07}, 9, 0x02, 0x00, 0x8001,
+         {{0x00, 0x05}, {0x01, 0x06}}, {0x05, 0x06, 0x07}, false, false},
+        {"EXWD", 0x19, 0x00, 0x00, 0x00, 0x00, 0x00, {}, {0x05, 0x06, 0x07}, 13, 0x02, 0x00, 0x8001,
+         {{0x00, 0x05}, {0x01, 0x06}}, {0x01, 0x00, 0x07}, false, false},
+        {"MVBD", 0x1A, 0x01, 0x01, 0x00, 0x00, 0x00, {}, {0x05, 0x06, 0x07}, 9, 0x03, 0x00, 0x8001,
+         {{0x01, 0x05}, {0x02, 0x06}}, {0x05, 0x06, 0x07}, false, false},
+        {"EXBD", 0x1B, 0x01, 0x01, 0x00, 0x00, 0x00, {}, {0x05, 0x06, 0x07}, 13, 0x03, 0x00, 0x8001,
+         {{0x01, 0x05}, {0x02, 0x06}}, {0x01, 0x00, 0x07}, false, false},
+        // From BA = 8000; afterwards BA = 8001.
+        {"DATA", 0x35, 0x00, 0x00, 0x00, 0x00, 0x80, {}, {0x05, 0x06, 0x07}, 15, 0x02, 0x00, 0x8000,
+         {{0x00, 0x05}, {0x01, 0x06}, {0x02, 0x01}}, {0x05, 0x06, 0x07}, false, false},
+        // The number (7F)(00) = 00 01 plus (1F)(20) = 00 01: 00 02.
+        {"ADW", 0x0E, 0x00, 0x00, 0x20, 0x00, 0x00, {{0x20, 0x01}}, {}, 10, 0x7E, 0x1D, 0x8000, {{0x00, 0x02}}, {},
+         false, false},
+        // 00 01 minus 00 91: the low byte becomes 10 with a borrow, the
+        // high byte 00 - 00 - 1 = 99.
+        {"SBW", 0x0F, 0x00, 0x00, 0x20, 0x00, 0x00, {{0x20, 0x91}}, {}, 10, 0x7E, 0x1D, 0x8000,
+         {{0x00, 0x10}, {0x7F, 0x99}}, {}, true, false},
+        {"SBN", 0x0D, 0x00, 0x00, 0x20, 0x91, 0x00, {}, {}, 10, 0x7E, 0x20, 0x8000, {{0x00, 0x10}, {0x7F, 0x99}},
+         {}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m = with_code({c.opcode});
+        m.iram[c.count_cell] = 0x01;
+        m.iram[IRAM_A] = c.a;
+        m.iram[IRAM_B] = c.b;
+        m.p = c.p;
+        m.q = c.q;
+        m.dp = 0x8000;
+        for (const Cell& cell : c.ram_in) m.iram[cell.address] = cell.value;
+        for (std::size_t k = 0; k < c.memory_in.size(); ++k) m.memory[0x8000 + k] = c.memory_in[k];
+        Machine want = m;
+        EXPECT_EQ(execute(m), c.cycles);
+        want.pc = 0x4001;
+        want.p = c.p_after;
+        want.q = c.q_after;
+        want.dp = c.dp_after;
+        want.c = c.c;
+        want.z = c.z;
+        for (const Cell& cell : c.ram_after) want.iram[cell.address] = cell.value;
+        for (std::size_t k = 0; k < c.memory_after.size(); ++k) want.memory[0x8000 + k] = c.memory_after[k];
+        EXPECT_TRUE(same_state(m, want));
+    }
 }
 
 TEST(CpuBlock, RangesWrapAt80) {
@@ -219,6 +293,35 @@ TEST(CpuBlock, DataOverItsOwnAddressWritesBaLast) {
     EXPECT_EQ(m.p, 0x04);
 }
 
+TEST(CpuBlock, DataAndExwdAcrossFfff) {
+    Machine m = with_code({0x35});  // DATA, I = 1, BA = FFFF
+    m.iram[IRAM_I] = 0x01;
+    m.p = 0x10;
+    m.iram[IRAM_A] = 0xFF;
+    m.iram[IRAM_B] = 0xFF;
+    m.memory[0xFFFF] = 0xA1;
+    m.memory[0x0000] = 0xA2;
+    EXPECT_EQ(execute(m), 15u);
+    EXPECT_EQ(m.iram[0x10], 0xA1);
+    EXPECT_EQ(m.iram[0x11], 0xA2);
+    EXPECT_EQ(m.iram[IRAM_A], 0x00);
+    EXPECT_EQ(m.iram[IRAM_B], 0x00);
+
+    m = with_code({0x19});  // EXWD, I = 1, DP = FFFF
+    m.iram[IRAM_I] = 0x01;
+    m.p = 0x10;
+    m.dp = 0xFFFF;
+    put_iram(m, 0x10, {0x01, 0x02});
+    m.memory[0xFFFF] = 0xA1;
+    m.memory[0x0000] = 0xA2;
+    EXPECT_EQ(execute(m), 13u);
+    EXPECT_EQ(m.iram[0x10], 0xA1);
+    EXPECT_EQ(m.iram[0x11], 0xA2);
+    EXPECT_EQ(m.memory[0xFFFF], 0x01);
+    EXPECT_EQ(m.memory[0x0000], 0x02);
+    EXPECT_EQ(m.dp, 0x0000);
+}
+
 // ---- Fills ------------------------------------------------------------------
 
 TEST(CpuBlock, FillsOfOneByteAndAcrossTheWrap) {
@@ -298,6 +401,23 @@ TEST(CpuBcd, CarryAndBorrowChains) {
         want.z = c.z;
         want.pc = 0x4001;
         EXPECT_TRUE(same_state(m, want));
+    }
+}
+
+TEST(CpuBcd, AdwAndSbwStepQPastZero) {
+    // I = 0, Q = 00: the one byte at 00 is the operand, then Q goes down by 2.
+    for (std::uint8_t opcode : {0x0E, 0x0F}) {
+        SCOPED_TRACE(hex(opcode));
+        Machine m = with_code({opcode});
+        m.p = 0x10;
+        m.q = 0x00;
+        m.iram[0x10] = 0x45;  // I, at 00, is 00 and the operand
+        EXPECT_EQ(execute(m), 7u);
+        EXPECT_EQ(m.iram[0x10], 0x45);
+        EXPECT_EQ(m.p, 0x0F);
+        EXPECT_EQ(m.q, 0x7E);
+        EXPECT_FALSE(m.c);
+        EXPECT_FALSE(m.z);
     }
 }
 

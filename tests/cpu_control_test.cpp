@@ -84,6 +84,45 @@ TEST(CpuJump, AddressesWrapAtFfff) {
     EXPECT_EQ(m.pc, 0x4567);
 }
 
+TEST(CpuJump, OperandsReturnAddressesAndTablesWrapPastFfff) {
+    struct Case {
+        const char* name;
+        std::uint16_t origin;
+        std::initializer_list<std::uint8_t> code;  // from origin on, through 0000
+        std::uint8_t a;
+        std::uint32_t cycles;
+        std::uint16_t pc;
+        std::uint8_t low_pushed;  // 0 when nothing is pushed; (5A) otherwise, (5B) being 00
+    };
+    const Case cases[] = {
+        {"READ at FFFF", 0xFFFF, {0x56, 0x7F}, 0x7F, 3, 0x0001, 0},
+        {"CALL at FFFE", 0xFFFE, {0x78, 0x12, 0x34}, 0x00, 8, 0x1234, 0x01},
+        {"CAL at FFFF", 0xFFFF, {0xE1, 0x23}, 0x00, 7, 0x0123, 0x01},
+        // PTC 01, 1234 at FFFD: its return address 1234 is pushed, PC wraps to 0001.
+        {"PTC at FFFD", 0xFFFD, {0x7A, 0x01, 0x12, 0x34}, 0x00, 9, 0x0001, 0x34},
+        // CASE at FFFE, one entry (55 -> 1234) at FFFF, the default 5678 at 0002.
+        {"CASE at FFFE, match", 0xFFFE, {0x69, 0x55, 0x12, 0x34, 0x56, 0x78}, 0x55, 12, 0x1234, 0},
+        {"CASE at FFFE, default", 0xFFFE, {0x69, 0x55, 0x12, 0x34, 0x56, 0x78}, 0x54, 12, 0x5678, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m = with_code(c.code, c.origin);
+        m.r = 0x5C;
+        m.d = 0x01;
+        m.iram[IRAM_A] = c.a;
+        EXPECT_EQ(execute(m), c.cycles);
+        EXPECT_EQ(m.pc, c.pc);
+        EXPECT_EQ(m.iram[IRAM_A], c.a);
+        if (c.low_pushed != 0) {
+            EXPECT_EQ(m.r, 0x5A);
+            EXPECT_EQ(m.iram[0x5A], c.low_pushed);
+            EXPECT_EQ(m.iram[0x5B], c.low_pushed == 0x34 ? 0x12 : 0x00);
+        } else {
+            EXPECT_EQ(m.r, 0x5C);
+        }
+    }
+}
+
 TEST(CpuJump, CalReachesTheWholeLowArea) {
     Machine m = with_code({0xFF, 0xFF});
     m.r = 0x5C;

@@ -153,6 +153,56 @@ TEST(CpuRun, IllegalAndUnmodelledStopAtTheOpcodeWithNothingChanged) {
     EXPECT_TRUE(same_state(m, want));
 }
 
+TEST(CpuRun, ChecksBeforeAndAfterAnInstructionComeInTheirOrder) {
+    struct Case {
+        const char* name;
+        std::uint16_t origin;
+        std::initializer_list<std::uint8_t> code;
+        std::uint8_t r;  // 5A is the return level
+        bool flat;
+        std::uint64_t max_steps, max_cycles;
+        StopReason reason;
+        std::uint64_t steps, cycles;
+        std::uint16_t pc;
+    };
+    const std::uint64_t no_limit = 100'000'000;
+    const Case cases[] = {
+        // Before an instruction the ROM area is tested ahead of the opcode.
+        {"illegal byte in ROM", 0x1000, {0x16}, 0x5A, false, UINT64_MAX, no_limit, StopReason::ROM, 0, 0, 0x1000},
+        {"illegal byte, flat", 0x1000, {0x16}, 0x5A, true, UINT64_MAX, no_limit, StopReason::ILLEGAL, 0, 0, 0x1000},
+        {"LIIH in ROM", 0x1FFF, {0x72, 0x00}, 0x5A, false, UINT64_MAX, no_limit, StopReason::ROM, 0, 0, 0x1FFF},
+        {"LIIH, flat", 0x1FFF, {0x72, 0x00}, 0x5A, true, UINT64_MAX, no_limit, StopReason::UNMODELLED, 0, 0,
+         0x1FFF},
+        // An RTN below the return level that lands on 0000 is an ordinary
+        // return; the next instruction then starts in ROM.
+        {"deeper RTN into ROM", 0x4000, {0x37}, 0x58, false, UINT64_MAX, no_limit, StopReason::ROM, 1, 4, 0x0000},
+        {"deeper RTN, flat", 0x4000, {0x37}, 0x58, true, 2, no_limit, StopReason::STEPS, 2, 4 + 4, 0x0002},
+        // A limit reached by an instruction ends the run before the next
+        // instruction is looked at.
+        {"cycle limit before an illegal byte", 0x4000, {0x4D, 0x16}, 0x5A, false, UINT64_MAX, 2,
+         StopReason::CYCLES, 1, 2, 0x4001},
+        {"step limit before LIIH", 0x4000, {0x4D, 0x72}, 0x5A, false, 1, no_limit, StopReason::STEPS, 1, 2, 0x4001},
+        {"step limit before ROM", 0x4000, {0x79, 0x10, 0x00}, 0x5A, false, 1, no_limit, StopReason::STEPS, 1, 6,
+         0x1000},
+        // A limit of 0 is tested before anything is fetched, also where the
+        // entry itself would stop.
+        {"no steps at an entry in ROM", 0x1000, {0x4D}, 0x5A, false, 0, no_limit, StopReason::STEPS, 0, 0, 0x1000},
+        {"no cycles at an illegal byte", 0x4000, {0x16}, 0x5A, false, UINT64_MAX, 0, StopReason::CYCLES, 0, 0,
+         0x4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m = with_code(c.code, c.origin);
+        m.r = c.r;  // (58 59) and (5A 5B) hold 0000
+        RunLimits limits;
+        limits.flat = c.flat;
+        limits.max_steps = c.max_steps;
+        limits.max_cycles = c.max_cycles;
+        expect_run(run(m, limits), c.reason, c.steps, c.cycles);
+        EXPECT_EQ(m.pc, c.pc);
+    }
+}
+
 TEST(CpuRun, StubReturnsAtOnceAsOneStepOfFourCycles) {
     // 4000 CAL 1234; 4002 HALT, with a stub at 1234 (in the ROM area).
     // The stub flags end at 1234: addresses past them have no stub.
