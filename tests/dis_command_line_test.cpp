@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "disasm/dis_command_line.h"
 #include "support/run_program.h"
 
@@ -149,6 +151,35 @@ TEST_F(DisCommandLine, DamagedObjectsWriteNothing) {
         EXPECT_EQ(o.err, "kestrive-dis: " + path(f.name) + ": " + f.message + "\n");
         EXPECT_EQ(o.out, "");
         EXPECT_FALSE(fs::exists(path("out.asm"))) << f.name;
+    }
+}
+
+// After a failed write only a plain file is taken away; a pipe, a link and
+// what the link leads to stay.
+TEST_F(DisCommandLine, FailedOutputRemovesOnlyAPlainFile) {
+    write_file(path("partial.asm"), "             ORG     $40");
+    EXPECT_TRUE(kestrive::discard_partial_output(path("partial.asm")));
+    EXPECT_FALSE(fs::exists(path("partial.asm")));
+
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(kestrive::discard_partial_output(path("pipe")));
+    EXPECT_TRUE(fs::is_fifo(path("pipe")));
+
+    write_file(path("target.asm"), "kept");
+    fs::create_symlink(path("target.asm"), path("link.asm"));
+    EXPECT_FALSE(kestrive::discard_partial_output(path("link.asm")));
+    EXPECT_TRUE(fs::is_symlink(path("link.asm")));
+    EXPECT_EQ(read_file(path("target.asm")), "kept");
+
+    // The whole program: a write that fails through a link to a full
+    // device ends with status 1 and leaves the link where it was.
+    if (fs::is_character_file("/dev/full")) {
+        fs::create_symlink("/dev/full", path("full.asm"));
+        const Outcome o = run_dis({"-o", path("full.asm"), path("prog.hex")});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "kestrive-dis: cannot write " + path("full.asm") + "\n");
+        EXPECT_TRUE(fs::is_symlink(path("full.asm")));
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }
 }
 

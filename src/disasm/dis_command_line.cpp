@@ -138,14 +138,23 @@ bool write_whole_file(const std::string& path, const std::string& contents) {
     file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
     file.close();
     if (!file) {
-        // A partial source would reassemble to a different program.
-        std::remove(path.c_str());
+        discard_partial_output(path);
         return false;
     }
     return true;
 }
 
 }  // namespace
+
+bool discard_partial_output(const std::string& path) {
+    // A partial source would reassemble to a different program. Only a
+    // plain file is removed: -o may name a device, a pipe or a link, and
+    // removing one of those would take away something this program did
+    // not create.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return false;
+    return std::filesystem::remove(path, ec);
+}
 
 int kestrive_dis_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     bool help = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 namespace kestrive {
 
@@ -9,5 +10,10 @@ namespace kestrive {
 // The source goes to out unless -o names a file; messages go to err.
 // Returns the exit status: 0 on success, 1 on any failure.
 int kestrive_dis_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// Removes an output file whose writing failed, when path names a plain
+// file; a device, a pipe or a symbolic link stays. Returns whether a file
+// was removed.
+bool discard_partial_output(const std::string& path);
 
 }  // namespace kestrive
