@@ -112,6 +112,11 @@ TEST_F(DisCommandLine, RefusalsGiveOneLineAndStatusOne) {
         {{path("missing.hex")}, "cannot read"},
         {{path("dir.hex")}, "cannot read"},
         {{"-o", path("no/such/dir/out.asm"), path("prog.hex")}, "cannot write"},
+        // Control characters in an argument are shown escaped, so that the
+        // message stays one line.
+        {{"--fro\nb", path("prog.hex")}, "unknown option '--fro\\x0Ab'"},
+        {{"--load", "1\t2", path("prog.bin")}, "bad address '1\\x092'"},
+        {{path("new\nline.hex")}, "new\\x0Aline.hex"},
     };
     for (const Refusal& r : refusals) {
         const Outcome o = run_dis(r.args);
