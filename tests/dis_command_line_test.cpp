@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "disasm/dis_command_line.h"
+#include "include/files.h"
 #include "support/run_program.h"
 
 namespace {
@@ -64,19 +67,6 @@ TEST_F(DisCommandLine, HexToStandardOutputOrFile) {
     EXPECT_EQ(read_file(path("out.asm")), PROG_SOURCE);
 }
 
-// An output that cannot be written in full fails the run; what the user
-// named as the output (here a link to /dev/full) is not removed.
-TEST_F(DisCommandLine, FailedWriteLeavesTheNamedOutputAlone) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    fs::create_symlink("/dev/full", path("out.asm"));
-    Outcome o = run_dis({"-o", path("out.asm"), path("prog.hex")});
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(line_count(o.err), 1u) << o.err;
-    EXPECT_NE(o.err.find("out.asm"), std::string::npos) << o.err;
-    EXPECT_TRUE(fs::is_symlink(path("out.asm")));
-    EXPECT_TRUE(fs::is_character_file("/dev/full"));
-}
-
 TEST_F(DisCommandLine, BinNeedsLoadInAnyConstantForm) {
     for (const std::string load : {"$4000", "&H4000", "0x4000", "16384", "--load=$4000"}) {
         std::vector<std::string> args = {"--load", load, path("prog.bin")};
@@ -123,6 +113,11 @@ TEST_F(DisCommandLine, RefusalsGiveOneLineAndStatusOne) {
         {{path("missing.hex")}, "cannot read"},
         {{path("dir.hex")}, "cannot read"},
         {{"-o", path("no/such/dir/out.asm"), path("prog.hex")}, "cannot write"},
+        // Control characters in an argument are shown escaped, so that the
+        // message stays one line.
+        {{"--fro\nb", path("prog.hex")}, "unknown option '--fro\\x0Ab'"},
+        {{"--load", "1\t2", path("prog.bin")}, "bad address '1\\x092'"},
+        {{path("new\nline.hex")}, "new\\x0Aline.hex"},
     };
     for (const Refusal& r : refusals) {
         const Outcome o = run_dis(r.args);
@@ -162,6 +157,35 @@ TEST_F(DisCommandLine, DamagedObjectsWriteNothing) {
         EXPECT_EQ(o.err, "kestrive-dis: " + path(f.name) + ": " + f.message + "\n");
         EXPECT_EQ(o.out, "");
         EXPECT_FALSE(fs::exists(path("out.asm"))) << f.name;
+    }
+}
+
+// After a failed write only a plain file is taken away; a pipe, a link and
+// what the link leads to stay.
+TEST_F(DisCommandLine, FailedOutputRemovesOnlyAPlainFile) {
+    write_file(path("partial.asm"), "             ORG     $40");
+    EXPECT_TRUE(kestrive::remove_partial_output(path("partial.asm")));
+    EXPECT_FALSE(fs::exists(path("partial.asm")));
+
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(kestrive::remove_partial_output(path("pipe")));
+    EXPECT_TRUE(fs::is_fifo(path("pipe")));
+
+    write_file(path("target.asm"), "kept");
+    fs::create_symlink(path("target.asm"), path("link.asm"));
+    EXPECT_FALSE(kestrive::remove_partial_output(path("link.asm")));
+    EXPECT_TRUE(fs::is_symlink(path("link.asm")));
+    EXPECT_EQ(read_file(path("target.asm")), "kept");
+
+    // The whole program: a write that fails through a link to a full
+    // device ends with status 1 and leaves the link where it was.
+    if (fs::is_character_file("/dev/full")) {
+        fs::create_symlink("/dev/full", path("full.asm"));
+        const Outcome o = run_dis({"-o", path("full.asm"), path("prog.hex")});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "kestrive-dis: cannot write " + path("full.asm") + "\n");
+        EXPECT_TRUE(fs::is_symlink(path("full.asm")));
+        EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }
 }
 

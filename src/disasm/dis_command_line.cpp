@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -146,9 +147,8 @@ bool write_whole_file(const std::string& path, const std::string& contents) {
     return true;
 }
 
-}  // namespace
-
-int kestrive_dis_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+// The whole program; a failure writes exactly one message line to err.
+int run_dis(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     bool help = false;
     const std::optional<Options> parsed = Parser(argc, argv, err).parse(help);
     if (help) {
@@ -205,6 +205,35 @@ int kestrive_dis_main(int argc, const char* const* argv, std::ostream& out, std:
         }
     }
     return 0;
+}
+
+// The message in one line: control characters that an argument or a file
+// name may carry (a line feed above all) are written as \xNN.
+std::string one_line(const std::string& message) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string line;
+    const std::size_t end = !message.empty() && message.back() == '\n' ? message.size() - 1 : message.size();
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto byte = static_cast<unsigned char>(message[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            line += "\\x";
+            line += HEX[byte >> 4];
+            line += HEX[byte & 0x0F];
+        } else {
+            line += message[i];
+        }
+    }
+    if (!message.empty()) line += '\n';
+    return line;
+}
+
+}  // namespace
+
+int kestrive_dis_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    std::ostringstream message;
+    const int status = run_dis(argc, argv, out, message);
+    err << one_line(message.str());
+    return status;
 }
 
 }  // namespace kestrive

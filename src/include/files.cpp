@@ -8,9 +8,9 @@
 
 namespace kestrive {
 
-void remove_partial_output(const std::string& path) {
+bool remove_partial_output(const std::string& path) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(path.c_str());
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::remove(path.c_str()) == 0;
 }
 
 void InputFile::take(InputFile& other) noexcept {

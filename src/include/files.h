@@ -13,8 +13,9 @@ namespace kestrive {
 
 // Removes what a failed write left at path, but only when path names a
 // regular file itself: a symbolic link, a device (/dev/full, say) or a pipe
-// that a user named as the output is left as it is.
-void remove_partial_output(const std::string& path);
+// that a user named as the output is left as it is. True when it removed
+// the file.
+bool remove_partial_output(const std::string& path);
 
 class InputFile {
 public:

@@ -218,8 +218,11 @@ std::optional<std::string> read_hex_record(std::string_view line, ImageBuilder& 
     if (bytes.size() < 5) return std::string("truncated record");
     const std::size_t count = bytes[0];
     if (bytes.size() != count + 5) {
-        return "truncated record: its count is " + std::to_string(count) + " data bytes, the line holds " +
-               std::to_string(bytes.size() >= 5 ? bytes.size() - 5 : 0);
+        // Fewer bytes than the count is a cut-off line; more is a record
+        // whose count was damaged or that runs on.
+        return std::string(bytes.size() < count + 5 ? "truncated record" : "record longer than its count") +
+               ": its count is " + std::to_string(count) + " data bytes, the line holds " +
+               std::to_string(bytes.size() - 5);
     }
     unsigned sum = 0;
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) sum += bytes[i];

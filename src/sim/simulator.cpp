@@ -281,6 +281,9 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
     text += failures;
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
+    // Results that never reached their reader are no success, whatever the
+    // run did.
+    if (!out) return refuse(err, "cannot write the standard output");
 
     const bool good_stop = result.reason == cpu::StopReason::RETURNED || result.reason == cpu::StopReason::HALTED ||
                            result.reason == cpu::StopReason::STEPS;
