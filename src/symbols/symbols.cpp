@@ -100,7 +100,11 @@ Status bind_set_aliases(AssemblerState& state, std::string_view label, std::uint
         if (definition.name == label) label_is_a_name = true;
         if (definition.value_text == label) {
             Status status = define_symbol(state.symbols, definition.name, value);
-            if (status != OK) return status;
+            if (status == ERR_LABEL_ALREADY_DEFINED)
+                return state.diagnostics.raise(status, quoted(definition.name) +
+                                                           " is defined twice: by the source and by the command-line "
+                                                           "definition " + quoted(definition.argument));
+            if (status != OK) return state.diagnostics.raise(status, "no room for the symbol " + quoted(definition.name));
         }
     }
     return label_is_a_name ? 1 : OK;
