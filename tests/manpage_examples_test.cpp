@@ -82,7 +82,7 @@ TEST(ManPageExamples, CleanRunListingByteForByte) {
 TEST(ManPageExamples, JumpOutOfReachConsoleAndStandardError) {
     const std::string page = page_text();
     const std::vector<std::string> source = example_after(page, "out of reach stops the run in pass 2.");
-    std::vector<std::string> console = example_after(page, "\ngives\n");
+    std::vector<std::string> console = example_after(page, "\n.PP\ngives\n.PP\n");
     const std::vector<std::string> errors = example_after(page, "Standard error receives one line, shown here in two");
     ASSERT_FALSE(source.empty());
     ASSERT_FALSE(console.empty());

@@ -359,7 +359,8 @@ TEST(TokenizerProblems, EachFailureNamesItsCause) {
 
 // The text that the blank-removal warning quotes: the first blank run of the
 // line's operands that stands between two letters or digits, with the
-// letters and digits around it; empty when no such blank was removed.
+// letters and digits around it and the runs that join more of them straight
+// on; empty when no such blank was removed.
 TEST(TokenizerJoinedBlank, OnlyBlanksBetweenLettersOrDigits) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {" LIA 1 0", "1 0"},
@@ -368,6 +369,9 @@ TEST(TokenizerJoinedBlank, OnlyBlanksBetweenLettersOrDigits) {
         {" LIDP $10 00", "10 00"},
         {" LP 1,2 3", "2 3"},
         {" DB 1 2, 3 4", "1 2"},
+        {" DB 1  2  3", "1  2  3"},
+        {" JP X Y\tZ ; a b", "X Y\tZ"},
+        {" LIA 1 0 + 2", "1 0"},
         {"SIZE EQU 1 0", "1 0"},
         {" LIA 1 + 2", ""},
         {" DB 1, 2", ""},
