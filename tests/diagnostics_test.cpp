@@ -131,21 +131,30 @@ TEST(SystemReasons, FullDeviceFailsTheRun) {
     }
 }
 
-// Permission checks do not apply to the superuser, so these run only for
-// an ordinary user.
+// Permission checks do not bind the superuser: run as root, the program is
+// started under the unprivileged user id 65534 instead, so that the
+// read-only directory and the unreadable source refuse it as they would any
+// ordinary user.
 TEST(SystemReasons, ReadOnlyDirectoryAndUnreadableSource) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions are not enforced for root";
+    const int user = geteuid() == 0 ? 65534 : -1;
     TempDir dir;
+    namespace fs = std::filesystem;
     write_file(dir.path() / "ro" / "prog.asm", "        ORG     $4000\n        RTN\n");
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions(dir.path() / "ro" / "prog.asm", fs::perms(0644));
     ASSERT_EQ(0, chmod((dir.path() / "ro").c_str(), 0555));
-    RunResult created = run_kestrive(dir.path(), {"ro/prog.asm"});
+    RunResult created = run_kestrive_as(user, dir.path(), {"ro/prog.asm"});
     chmod((dir.path() / "ro").c_str(), 0755);
+    // 126: the ordinary user cannot reach the temporary directory at all.
+    if (user >= 0 && created.status == 126) GTEST_SKIP() << "the temporary directory is closed to user " << user;
     EXPECT_EQ(1, created.status);
+    EXPECT_EQ("KESTRIVE Rev 0.05\nInput : ro/prog.asm \nFile Create Error.\n", created.console);
     EXPECT_EQ("kestrive: error: File Create Error.: cannot create 'ro/prog.lst': Permission denied\n", created.errors);
+    EXPECT_FALSE(fs::exists(dir.path() / "ro" / "prog.lst"));
 
     write_file(dir.path() / "secret.asm", "        ORG     $4000\n");
     ASSERT_EQ(0, chmod((dir.path() / "secret.asm").c_str(), 0));
-    RunResult opened = run_kestrive(dir.path(), {"secret.asm"});
+    RunResult opened = run_kestrive_as(user, dir.path(), {"secret.asm"});
     EXPECT_EQ(1, opened.status);
     EXPECT_EQ("kestrive: error: Invalid Source File Name.: cannot open 'secret.asm': Permission denied\n",
               opened.errors);

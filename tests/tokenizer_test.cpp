@@ -368,4 +368,36 @@ TEST(TokenizerProblems, EachFailureNamesItsCause) {
     }
 }
 
+// The text that the blank-removal warning quotes: the first blank run of the
+// line's operands that stands between two letters or digits, with the
+// letters and digits around it and the runs that join more of them straight
+// on; empty when no such blank was removed.
+TEST(TokenizerJoinedBlank, OnlyBlanksBetweenLettersOrDigits) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {" LIA 1 0", "1 0"},
+        {" LIA 1\t0", "1\t0"},
+        {" JP X Y", "X Y"},
+        {" LIDP $10 00", "10 00"},
+        {" LP 1,2 3", "2 3"},
+        {" DB 1 2, 3 4", "1 2"},
+        {" DB 1  2  3", "1  2  3"},
+        {" JP X Y\tZ ; a b", "X Y\tZ"},
+        {" LIA 1 0 + 2", "1 0"},
+        {"SIZE EQU 1 0", "1 0"},
+        {" LIA 1 + 2", ""},
+        {" DB 1, 2", ""},
+        {" DB 'A B'", ""},
+        {" DB \"a\"  ,  2", ""},
+        {" DB (1) (2)", ""},
+        {" LIA 1 ; a b", ""},
+        {"LOOP:  LIA 1", ""},
+    };
+    for (const auto& [line, joined] : cases) {
+        SCOPED_TRACE(line);
+        LineFields fields;
+        EXPECT_EQ(0, tokenize_line(line, fields));
+        EXPECT_EQ(joined, fields.joined_blank);
+    }
+}
+
 }  // namespace

@@ -160,7 +160,9 @@ private:
 
     // A blank run inside an operand field, from run_start to before next:
     // when it stands between two letters or digits, the first such run of
-    // the line is kept with the letters and digits around it, as written.
+    // the line is kept with the letters and digits around it, as written,
+    // and with the runs that join further letters and digits straight on
+    // ("1 2 3" read as "123").
     void note_joined_blank(std::string_view line, std::size_t run_start, std::size_t next) {
         if (!out_.joined_blank.empty() || next >= line.size() || !is_letter_or_digit(line[next])) return;
         const char* field = out_.field_text.data() + place_;
@@ -168,7 +170,13 @@ private:
         if (!is_letter_or_digit(field[left - 1])) return;
         while (left > 0 && is_letter_or_digit(field[left - 1])) --left;
         std::size_t right = next;
-        while (right < line.size() && is_letter_or_digit(line[right])) ++right;
+        for (;;) {
+            while (right < line.size() && is_letter_or_digit(line[right])) ++right;
+            std::size_t after = right;
+            while (after < line.size() && (line[after] == ' ' || line[after] == '\t')) ++after;
+            if (after == right || after >= line.size() || !is_letter_or_digit(line[after])) break;
+            right = after;
+        }
         out_.joined_blank.assign(field + left, count_ - left);
         out_.joined_blank.append(line.substr(run_start, right - run_start));
     }

@@ -66,10 +66,7 @@ Status equ_pass1(AssemblerState& state) {
     if (state.set_definition_count != 0) {
         status = bind_set_aliases(state, f.label_text(), result.value);
         if (status == 1) return OK;  // the command line's value stands
-        if (status == ERR_LABEL_ALREADY_DEFINED)
-            return state.diagnostics.raise(status, "a command-line definition NAME=" + one_line(f.label_text()) +
-                                                       " defines a NAME that is defined already");
-        if (status != OK) return state.diagnostics.raise(status, "no room for the symbol table");
+        if (status != OK) return status;
     }
     return define_label(state, f.label_text(), result.value);
 }

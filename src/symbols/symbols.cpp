@@ -78,11 +78,16 @@ Status define_set_constants(AssemblerState& state) {
             }
         } else {
             // Not a constant: it must name a symbol that the source defines.
+            // The value is quoted as written, before "0x" became "$0".
             status = validate_name(definition.value_text);
+            const std::string_view argument = definition.argument;
+            std::string_view written = definition.value_text;
+            if (argument.size() > definition.name.size() && argument[definition.name.size()] == '=')
+                written = argument.substr(definition.name.size() + 1);
             if (status != OK)
                 problem = definition.value_text.empty()
                               ? "the value is empty"
-                              : quoted(definition.value_text) + " is neither a constant nor a symbol name";
+                              : quoted(written) + " is neither a constant nor a symbol name";
         }
         if (status != OK) {
             state.out() << "Invalid /SET name.\n";
@@ -100,7 +105,11 @@ Status bind_set_aliases(AssemblerState& state, std::string_view label, std::uint
         if (definition.name == label) label_is_a_name = true;
         if (definition.value_text == label) {
             Status status = define_symbol(state.symbols, definition.name, value);
-            if (status != OK) return status;
+            if (status == ERR_LABEL_ALREADY_DEFINED)
+                return state.diagnostics.raise(status, quoted(definition.name) +
+                                                           " is defined twice: by the source and by the command-line "
+                                                           "definition " + quoted(definition.argument));
+            if (status != OK) return state.diagnostics.raise(status, "no room for the symbol " + quoted(definition.name));
         }
     }
     return label_is_a_name ? 1 : OK;

@@ -40,7 +40,7 @@ Status define_set_constants(AssemblerState& state);
 
 // For an EQU label bound in pass 1: defines every command-line NAME whose
 // VALUE is this label. Returns 1 when a definition's NAME is the label
-// itself, else 0, or 13/16 from a failed definition.
+// itself, else 0, or 13/16 from a failed definition (with its detail).
 Status bind_set_aliases(AssemblerState& state, std::string_view label, std::uint16_t value);
 
 }  // namespace kestrive

@@ -1,6 +1,7 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,16 +39,27 @@ RunResult run_kestrive(const fs::path& dir, const std::vector<std::string>& args
     return run_program(KESTRIVE_BINARY, dir, args);
 }
 
-RunResult run_program(const std::string& program, const fs::path& dir, const std::vector<std::string>& args) {
+RunResult run_kestrive_as(int user, const fs::path& dir, const std::vector<std::string>& args) {
+    return run_program(KESTRIVE_BINARY, dir, args, user);
+}
+
+RunResult run_program(const std::string& program, const fs::path& dir, const std::vector<std::string>& args,
+                      int user) {
     const fs::path out_path = dir.parent_path() / (dir.filename().string() + ".console");
     const fs::path err_path = dir.parent_path() / (dir.filename().string() + ".errors");
     RunResult result;
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
         int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // The capture files are open before the user changes, so the run
+        // can write them whatever its permissions.
+        if (user >= 0) {
+            const auto id = static_cast<uid_t>(user);
+            if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(id)) != 0 || setuid(id) != 0) _exit(125);
+        }
+        if (chdir(dir.c_str()) != 0) _exit(126);
         // Nothing to read: a program waiting for input fails at once.
         int in_fd = open("/dev/null", O_RDONLY);
         if (fd < 0 || err_fd < 0 || in_fd < 0) _exit(126);

@@ -31,9 +31,14 @@ private:
 // Runs the kestrive binary with the arguments in directory dir.
 RunResult run_kestrive(const std::filesystem::path& dir, const std::vector<std::string>& args);
 
-// Runs a built program of the project, by its path, the same way.
+// Runs a built program of the project, by its path, the same way. With a
+// user id of 0 or more (the caller being the superuser), the program runs
+// under that user and its group, for which permission checks apply.
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
-                      const std::vector<std::string>& args);
+                      const std::vector<std::string>& args, int user = -1);
+
+// Runs the kestrive binary as run_program does with a user id.
+RunResult run_kestrive_as(int user, const std::filesystem::path& dir, const std::vector<std::string>& args);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view bytes);

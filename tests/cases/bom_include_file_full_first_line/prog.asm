@@ -1,0 +1,2 @@
+        ORG     $4000
+        INCLUDE (part.inc)

@@ -1,0 +1,3 @@
+        ORG     $4000
+        INCLUDE (lib\x.inc)
+        RTN

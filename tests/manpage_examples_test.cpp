@@ -1,0 +1,133 @@
+// The transcripts in the assembler's manual page are what the program
+// prints: each example is taken from the page itself (the source it shows,
+// then the console, listing or standard-error text it shows for that
+// source) and compared with a real run, so the page cannot drift from the
+// program unnoticed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+
+using namespace kestrive::testing;
+
+namespace {
+
+std::string page_text() { return read_file(std::string(KESTRIVE_SOURCE_DIR "/doc/kestrive.1")); }
+
+// The roff escapes that the example blocks use, as the characters they
+// stand for.
+std::string unescape(std::string line) {
+    const std::vector<std::pair<std::string, std::string>> escapes = {
+        {"\\(aq", "'"}, {"\\-", "-"}, {"\\&", ""}, {"\\e", "\\"}};
+    for (const auto& [escape, text] : escapes) {
+        for (std::size_t at = line.find(escape); at != std::string::npos; at = line.find(escape, at + text.size()))
+            line.replace(at, escape.size(), text);
+    }
+    return line;
+}
+
+// The lines of the first .EX block after the first line of the page that
+// contains `marker`, unescaped. Empty when there is none.
+std::vector<std::string> example_after(const std::string& page, const std::string& marker) {
+    std::vector<std::string> lines;
+    std::size_t at = page.find(marker);
+    if (at == std::string::npos) return lines;
+    at = page.find("\n.EX\n", at);
+    if (at == std::string::npos) return lines;
+    at += 5;
+    for (std::size_t end = page.find('\n', at); end != std::string::npos; end = page.find('\n', at)) {
+        std::string line = page.substr(at, end - at);
+        if (line == ".EE") return lines;
+        lines.push_back(unescape(line));
+        at = end + 1;
+    }
+    return {};
+}
+
+// The lines joined with `ending` after each. A line that begins with
+// exactly `indent` blanks continues the line before it: the page broke it
+// there, and on the terminal one blank stands in its place.
+std::string joined(const std::vector<std::string>& lines, const std::string& ending, std::size_t indent = 0) {
+    std::vector<std::string> whole;
+    const std::string blanks(indent, ' ');
+    for (const std::string& line : lines) {
+        const bool continues = indent != 0 && !whole.empty() && line.compare(0, indent, blanks) == 0 &&
+                               line.size() > indent && line[indent] != ' ';
+        if (continues) whole.back() += " " + line.substr(indent);
+        else whole.push_back(line);
+    }
+    std::string text;
+    for (const std::string& line : whole) text += line + ending;
+    return text;
+}
+
+TEST(ManPageExamples, CleanRunListingByteForByte) {
+    const std::string page = page_text();
+    const std::vector<std::string> source = example_after(page, "\nWith the source\n");
+    const std::vector<std::string> listing = example_after(page, "\nthe listing reads\n");
+    ASSERT_FALSE(source.empty());
+    ASSERT_FALSE(listing.empty());
+    TempDir dir;
+    write_file(dir.path() / "PROG.ASM", joined(source, "\n"));
+    RunResult run = run_kestrive(dir.path(), {"PROG.ASM"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("", run.errors);
+    const std::string expected = joined(listing, "\r\n");
+    const std::string actual = read_file(dir.path() / "PROG.lst");
+    EXPECT_EQ(expected, actual) << describe_difference(expected, actual);
+}
+
+TEST(ManPageExamples, JumpOutOfReachConsoleAndStandardError) {
+    const std::string page = page_text();
+    const std::vector<std::string> source = example_after(page, "out of reach stops the run in pass 2.");
+    std::vector<std::string> console = example_after(page, "\n.PP\ngives\n.PP\n");
+    const std::vector<std::string> errors = example_after(page, "Standard error receives one line, shown here in two");
+    ASSERT_FALSE(source.empty());
+    ASSERT_FALSE(console.empty());
+    ASSERT_FALSE(errors.empty());
+    ASSERT_EQ("$ kestrive far.asm", console.front());
+    console.erase(console.begin());
+    TempDir dir;
+    write_file(dir.path() / "far.asm", joined(source, "\n"));
+    RunResult run = run_kestrive(dir.path(), {"far.asm"});
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(joined(console, "\n"), run.console);
+    EXPECT_EQ(joined(errors, "\n", 2), run.errors);
+}
+
+TEST(ManPageExamples, JumpHints) {
+    const std::vector<std::string> details = example_after(page_text(), "the details read");
+    const std::vector<std::string> lines = {"JRNZM   $4010", "JRNZP   $4101"};
+    const std::string text = joined(details, "\n", 2);
+    std::vector<std::string> hints;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        hints.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), hints.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        TempDir dir;
+        write_file(dir.path() / "prog.asm", "        ORG     $4000\n        " + lines[i] + "\n");
+        RunResult run = run_kestrive(dir.path(), {"prog.asm"});
+        EXPECT_EQ(1, run.status) << lines[i];
+        EXPECT_EQ("prog.asm:2: error 018: Operand Range Over: " + hints[i] + "\n", run.errors);
+    }
+}
+
+TEST(ManPageExamples, UsageSynopsis) {
+    const std::vector<std::string> usage = example_after(page_text(), "this usage synopsis follows");
+    ASSERT_FALSE(usage.empty());
+    const std::string expected = joined(usage, "\n", 4);
+    TempDir dir;
+    RunResult help = run_kestrive(dir.path(), {"-h"});
+    EXPECT_EQ(1, help.status);
+    EXPECT_EQ(expected, help.errors);
+    RunResult bare = run_kestrive(dir.path(), {});
+    EXPECT_EQ(1, bare.status);
+    EXPECT_EQ("kestrive: error: Invalid Source File Name.: no source file given\n" + expected, bare.errors);
+}
+
+}  // namespace
