@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "run/command_line.h"
+#include "work_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -664,26 +665,8 @@ RunOutcome run_once(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::error_code ec;
     g_home_dir = fs::current_path();
-    fs::path base = fs::temp_directory_path(ec);
-    if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) base = "/dev/shm";
-    // A run that crashed left its directory behind (for a look at its files);
-    // remove those of processes that no longer exist.
-    for (const auto& entry : fs::directory_iterator(base, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("kestrive-fuzz-", 0) != 0) continue;
-        const long pid = std::strtol(name.c_str() + 14, nullptr, 10);
-        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
-    }
-    std::string templ = (base / ("kestrive-fuzz-" + std::to_string(getpid()) + "-XXXXXX")).string();
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
-        std::perror("fuzz harness: mkdtemp");
-        std::abort();
-    }
-    g_work_dir = fs::path(buffer.data());
+    g_work_dir = kestrive::fuzzing::make_work_dir("kestrive-fuzz");
     std::atexit(remove_work_dir);
     const char* repeat = std::getenv("KESTRIVE_FUZZ_REPEAT");
     g_repeat = repeat && std::strcmp(repeat, "0") != 0;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/round_trip.h"
+#include "work_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -45,17 +46,7 @@ void remove_work_dir() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) base = "/dev/shm";
-    std::string templ = (base / ("kestrive-fuzz-dis-" + std::to_string(getpid()) + "-XXXXXX")).string();
-    std::vector<char> buffer(templ.begin(), templ.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
-        std::perror("fuzz harness: mkdtemp");
-        std::abort();
-    }
-    g_work_dir = fs::path(buffer.data());
+    g_work_dir = kestrive::fuzzing::make_work_dir("kestrive-fuzz-dis");
     std::atexit(remove_work_dir);
     return 0;
 }

@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "work_dir.h"
 #include "cpu/machine.h"
 #include "disasm/decode.h"
 #include "sim/report.h"
@@ -187,15 +188,14 @@ constexpr std::array<std::string_view, 21> OPTIONS = {
     "--dump",  "--expect", "--expect-mem", "--expect-iram", "--cycles", "--bogus", "-",
 };
 
-const fs::path& work_directory() {
-    static const fs::path dir = [] {
-        fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path d = base / ("kestrive-fuzz-sim-" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+fs::path g_work_dir;
+
+void remove_work_dir() {
+    std::error_code ec;
+    fs::remove_all(g_work_dir, ec);
 }
+
+const fs::path& work_directory() { return g_work_dir; }
 
 void run_command_line(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> parts(1);
@@ -242,6 +242,12 @@ void run_command_line(const std::uint8_t* data, std::size_t size) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    g_work_dir = kestrive::fuzzing::make_work_dir("kestrive-fuzz-sim");
+    std::atexit(remove_work_dir);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
