@@ -66,10 +66,11 @@ struct LineFields {
 
     LineFields() { clear(); }
     void clear();
-    // Records how many entries are in use and their lengths, and that no
-    // byte at or after `written` was stored; the tokenizer calls it once it
-    // has stored the line.
-    void index_texts(std::size_t written);
+    // The tokenizer's record of what it stored: entry i holds n characters
+    // (set as each entry is closed), `used` entries are in use, and no byte
+    // at or after `written` was stored.
+    void set_length(std::size_t i, std::size_t n) { lengths_[i] = static_cast<std::uint16_t>(n); }
+    void set_extent(std::size_t used, std::size_t written);
 
     std::string_view text_at(std::int16_t offset) const;
     bool has_label() const { return label != NO_TEXT; }

@@ -200,6 +200,7 @@ private:
     // the 129th field: the loop then ends and the character that would have
     // opened it is not stored.
     bool new_field() {
+        out_.set_length(index_, count_);
         ++index_;
         place_ = static_cast<std::int16_t>(place_ + count_ + 1);
         count_ = 0;
@@ -240,13 +241,24 @@ private:
         if (text != "EQU" && text != "equ") return;
         out_.label = out_.fields[0];
         out_.fields[0] = out_.fields[1];
+        out_.set_length(0, 3);
         place_ = static_cast<std::int16_t>(place_ + count_ + 1);
         count_ = 0;
         out_.fields[1] = place_;
     }
 
 public:
-    std::size_t written() const { return written_; }
+    // Records the extent of what run() stored: the entries before the
+    // current one were closed with their lengths, the current one holds
+    // count_ characters unless it was found empty.
+    void finish() {
+        std::size_t used = index_;
+        if (index_ < MAX_FIELDS && out_.fields[index_] != LineFields::NO_TEXT) {
+            out_.set_length(index_, count_);
+            ++used;
+        }
+        out_.set_extent(used, written_);
+    }
 
     // Why run() failed with the code, told from where it stopped.
     std::string problem(Status code) const {
@@ -284,7 +296,7 @@ private:
 Status tokenize_line(std::string_view line, LineFields& fields, std::string* problem) {
     Tokenizer tokenizer(fields);
     Status status = tokenizer.run(line);
-    fields.index_texts(tokenizer.written());
+    tokenizer.finish();
     // The same text as copy_upper, made in the string's own memory.
     const std::string_view mnemonic = fields.mnemonic();
     std::string& upper = fields.mnemonic_upper;
