@@ -12,7 +12,7 @@ void LineFields::clear() {
     std::fill_n(field_text.begin(), std::min(dirty_, field_text.size()), '\0');
     dirty_ = 0;
     used_ = 0;
-    mnemonic_upper.clear();
+    upper_size_ = 0;
     joined_blank.clear();
     mnemonic_key = NameKey{};
 }
@@ -20,6 +20,17 @@ void LineFields::clear() {
 void LineFields::set_extent(std::size_t used, std::size_t written) {
     used_ = std::min(used, fields.size());
     dirty_ = std::min(written, field_text.size());
+}
+
+void LineFields::fold_mnemonic() {
+    const std::string_view m = mnemonic();
+    // copy_upper's rule: a text longer than the buffer folds to nothing.
+    upper_size_ = m.size() <= upper_.size() ? m.size() : 0;
+    for (std::size_t i = 0; i < upper_size_; ++i) {
+        const char c = m[i];
+        upper_[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    mnemonic_key = NameKey{name_key(mnemonic_upper())};
 }
 
 std::string_view LineFields::text_at(std::int16_t offset) const {

@@ -54,14 +54,11 @@ struct LineFields {
     std::array<std::int16_t, MAX_FIELDS> fields{};
     std::int16_t comment = NO_TEXT;
     std::array<char, FIELD_TEXT_SIZE> field_text{};
-    // The mnemonic through copy_upper, the form every lookup compares;
-    // set by the tokenizer.
-    std::string mnemonic_upper;
     // The first blank run the tokenizer removed between two letters or
     // digits of an operand, with the letters and digits around it, as
     // written ("1 2" of "DB 1 2"); empty when there is none.
     std::string joined_blank;
-    // The key of mnemonic_upper for the name tables; set by the tokenizer.
+    // The key of mnemonic_upper() for the name tables; set by the tokenizer.
     NameKey mnemonic_key;
 
     LineFields() { clear(); }
@@ -87,12 +84,20 @@ struct LineFields {
     }
     bool has_mnemonic() const { return has_field(0); }
     std::string_view mnemonic() const { return field(0); }
+    // The mnemonic through copy_upper, the form every lookup compares.
+    std::string_view mnemonic_upper() const { return {upper_.data(), upper_size_}; }
+    // Sets mnemonic_upper() and mnemonic_key from the mnemonic; the
+    // tokenizer calls it once it has stored the line.
+    void fold_mnemonic();
 
 private:
     std::size_t used_ = 0;
     std::array<std::uint16_t, MAX_FIELDS> lengths_{};
     // Bytes of field_text that may hold text since the last clear.
     std::size_t dirty_ = FIELD_TEXT_SIZE;
+    // The folded mnemonic, as long as copy_upper lets one be.
+    std::array<char, 256> upper_{};
+    std::size_t upper_size_ = 0;
 };
 
 // What the current line contributes to the object.

@@ -297,18 +297,7 @@ Status tokenize_line(std::string_view line, LineFields& fields, std::string* pro
     Tokenizer tokenizer(fields);
     Status status = tokenizer.run(line);
     tokenizer.finish();
-    // The same text as copy_upper, made in the string's own memory.
-    const std::string_view mnemonic = fields.mnemonic();
-    std::string& upper = fields.mnemonic_upper;
-    if (mnemonic.empty() || mnemonic.size() > 256) {
-        upper.clear();
-    } else {
-        upper.assign(mnemonic);
-        for (char& c : upper) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        }
-    }
-    fields.mnemonic_key = NameKey{name_key(upper)};
+    fields.fold_mnemonic();
     if (status != OK && problem != nullptr) *problem = tokenizer.problem(status);
     return status;
 }

@@ -79,9 +79,9 @@ Status item_of(AssemblerState& state, std::size_t i, std::string_view& item) {
 Status assemble_data(AssemblerState& state, PseudoOp code) {
     const LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
-    const std::string& name = f.mnemonic_upper;
-    if (!state.org_seen) return state.diagnostics.raise(ERR_ORG_NOT_ENTRY, name + " before the first ORG");
-    if (!f.has_field(1)) return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, name + " needs an operand");
+    const std::string_view name = f.mnemonic_upper();
+    if (!state.org_seen) return state.diagnostics.raise(ERR_ORG_NOT_ENTRY, std::string(name) + " before the first ORG");
+    if (!f.has_field(1)) return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, std::string(name) + " needs an operand");
 
     ByteSink sink(o);
     const std::size_t fields = f.field_count();

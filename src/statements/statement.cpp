@@ -225,7 +225,7 @@ Status listing_control(AssemblerState& state, std::uint16_t code) {
     else if (code == PSEUDO_NOLIST) state.listing_enabled = false;
     else state.eject_pending = true;
     if (!state.line_fields.has_field(1)) return OK;
-    return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, state.line_fields.mnemonic_upper + " takes no operand");
+    return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, std::string(state.line_fields.mnemonic_upper()) + " takes no operand");
 }
 
 Status statement(AssemblerState& state) {
@@ -311,7 +311,7 @@ Status assemble_line(AssemblerState& state) {
     Status status = tokenize_line(line, f, &problem);
     if (status != OK) return state.diagnostics.raise(status, std::move(problem));
 
-    const std::string& upper = f.mnemonic_upper;
+    const std::string_view upper = f.mnemonic_upper();
     const std::uint16_t conditional = f.has_mnemonic() ? find_conditional(f.mnemonic_key) : NOT_FOUND;
     if (state.pass == 0 && !f.joined_blank.empty() && (state.skip_state == 0 || conditional != NOT_FOUND))
         warn_joined_blank(state);
