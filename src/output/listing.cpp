@@ -115,17 +115,41 @@ constexpr std::size_t FIRST_LINE_CAPACITY = 2 * FIELD_TEXT_SIZE + 256;
 std::size_t format_first_line(char* line, const AssemblerState& state, const Entry& e, Layout layout) {
     const LineFields& f = state.line_fields;
     std::size_t n = 0;
+    // Most texts of a line are a few characters long: they are copied with
+    // two fixed-size moves that may overlap, which costs less than a
+    // library call.
     auto put_text = [&](std::string_view text) {
         const std::size_t k = std::min(text.size(), FIRST_LINE_CAPACITY - n);
-        std::memcpy(line + n, text.data(), k);
+        char* to = line + n;
+        const char* from = text.data();
+        if (k >= 8 && k <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + k - 8, from + k - 8, 8);
+        } else if (k >= 4 && k < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + k - 4, from + k - 4, 4);
+        } else if (k < 4) {
+            for (std::size_t i = 0; i < k; ++i) to[i] = from[i];
+        } else {
+            std::memcpy(to, from, k);
+        }
         n += k;
     };
     auto put_char = [&](char c) {
         if (n < FIRST_LINE_CAPACITY) line[n++] = c;
     };
+    // Runs of padding are short: 32 characters are stored at once where
+    // there is room, and those past `count` are overwritten by whatever
+    // comes next or lie past the end of the line.
     auto put_fill = [&](std::size_t count, char c) {
         const std::size_t k = std::min(count, FIRST_LINE_CAPACITY - n);
-        std::memset(line + n, c, k);
+        if (k <= 32 && FIRST_LINE_CAPACITY - n >= 32) {
+            char run[32];
+            std::memset(run, c, sizeof run);
+            std::memcpy(line + n, run, sizeof run);
+        } else {
+            std::memset(line + n, c, k);
+        }
         n += k;
     };
     auto put_pair = [&](char first, char second) {
