@@ -68,7 +68,13 @@ public:
         std::uint16_t value = 0;
         // One atom, the most common operand, is read without going down
         // the levels: they would find the same atom and nothing after it.
-        Status status = is_single_atom(text_) ? scan_atom(value) : parse_comparison(value);
+        Status status;
+        if (is_single_atom(text_)) {
+            cursor_ = text_.size();
+            status = atom_value(text_, value);
+        } else {
+            status = parse_comparison(value);
+        }
         if (status != OK) return status;
         if (pass_ != 0 && type_ == EXPR_UNDEFINED)
             return fail(ERR_UNDEFINED_LABEL, quoted(diagnosis_ ? diagnosis_->undefined_name : "") + " is not defined");
@@ -252,8 +258,12 @@ private:
                 closing = c;
             }
         }
-        std::string_view atom(text_.data() + start, cursor_ - start);
+        return atom_value(std::string_view(text_.data() + start, cursor_ - start), value);
+    }
 
+    // The value of an atom: a constant, or a symbol (0 and the type
+    // undefined when it has no value yet).
+    Status atom_value(std::string_view atom, std::uint16_t& value) {
         std::uint16_t number = 0;
         Status status = parse_constant(atom, number);
         if (status == OK) {
