@@ -244,6 +244,12 @@ private:
         char closing = 0;
         bool inside = false;
         for (;;) {
+            if (!inside) {
+                // Bytes with no rule of their own are passed over in a run.
+                std::size_t at = cursor_;
+                while (at < text_.size() && !MAY_END_ATOM[static_cast<unsigned char>(text_[at])]) ++at;
+                cursor_ = at;
+            }
             char c = peek();
             if (c == '\0') break;
             if (!inside) {
