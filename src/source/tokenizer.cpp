@@ -50,6 +50,27 @@ std::size_t skip_blanks(std::string_view line, std::size_t i) {
     return i;
 }
 
+// Why tokenizing failed with the code: the quote or parenthesis left open,
+// or the length of the field being filled.
+std::string failure_words(Status code, bool double_quote, bool single_quote, bool open_parenthesis,
+                          std::size_t count) {
+    switch (code) {
+    case ERR_ILLEGAL_QUOTE_OR_PAREN:
+        if (double_quote) return "the quote \" is not closed";
+        if (single_quote) return "the quote ' is not closed";
+        return open_parenthesis ? "a '(' is not closed" : "a ')' has no '('";
+    case ERR_OPERAND_TOO_LONG:
+        return count > MAX_FIELD_CHARS
+                   ? "a field has more than " + std::to_string(MAX_FIELD_CHARS) + " characters"
+                   : "the fields of the line exceed " + std::to_string(FIELD_TEXT_SIZE - 1) + " characters";
+    case ERR_LABEL_TOO_LONG:
+        return "the label has " + std::to_string(count) + " characters, at most " + std::to_string(MAX_LABEL_CHARS);
+    case ERR_LABEL_TYPE_MISMATCH: return "a second ':' before the mnemonic";
+    case ERR_ILLEGAL_OPERAND: return "a ':' after the mnemonic";
+    default: return {};
+    }
+}
+
 // One pass over the characters of a line with the state the tokenizer
 // needs: the field being filled, two quote flags, the parenthesis depth and
 // whether a label was seen.
@@ -260,23 +281,12 @@ public:
         out_.set_extent(used, written_);
     }
 
-    // Why run() failed with the code, told from where it stopped.
+    // Why run() failed with the code, told from where it stopped. The
+    // words are put together outside, from copies of the state, so that
+    // the tokenizer's own address is not handed to a function that is not
+    // inlined.
     std::string problem(Status code) const {
-        switch (code) {
-        case ERR_ILLEGAL_QUOTE_OR_PAREN:
-            if (double_quote_) return "the quote \" is not closed";
-            if (single_quote_) return "the quote ' is not closed";
-            return depth_ != 0 ? "a '(' is not closed" : "a ')' has no '('";
-        case ERR_OPERAND_TOO_LONG:
-            return count_ > MAX_FIELD_CHARS
-                       ? "a field has more than " + std::to_string(MAX_FIELD_CHARS) + " characters"
-                       : "the fields of the line exceed " + std::to_string(FIELD_TEXT_SIZE - 1) + " characters";
-        case ERR_LABEL_TOO_LONG:
-            return "the label has " + std::to_string(count_) + " characters, at most " + std::to_string(MAX_LABEL_CHARS);
-        case ERR_LABEL_TYPE_MISMATCH: return "a second ':' before the mnemonic";
-        case ERR_ILLEGAL_OPERAND: return "a ':' after the mnemonic";
-        default: return {};
-        }
+        return failure_words(code, double_quote_, single_quote_, depth_ != 0, count_);
     }
 
 private:
