@@ -307,7 +307,11 @@ private:
 
 Status evaluate_expression(std::string_view text, std::uint16_t pass, const SymbolTable& symbols,
                            ExprResult& result, ExprDiagnosis* diagnosis) {
-    if (diagnosis != nullptr) *diagnosis = ExprDiagnosis{};
+    if (diagnosis != nullptr) {
+        // Emptied in place: their memory is kept, no new texts are made.
+        diagnosis->detail.clear();
+        diagnosis->undefined_name.clear();
+    }
     if (text.empty()) {
         if (diagnosis != nullptr) diagnosis->detail = "the operand is missing";
         return ERR_ILLEGAL_OPERAND;
