@@ -72,7 +72,7 @@ std::string failure_words(Status code, bool double_quote, bool single_quote, boo
 }
 
 // One pass over the characters of a line with the state the tokenizer
-// needs: the field being filled, two quote flags, the parenthesis depth and
+// needs: the field being filled, the open quote, the parenthesis depth and
 // whether a label was seen.
 class Tokenizer {
 public:
@@ -83,7 +83,7 @@ public:
         while (index_ < MAX_FIELDS) {
             char c = i < line.size() ? line[i] : '\0';
             ++i;
-            bool quoted = double_quote_ || single_quote_;
+            bool quoted = quote_ != 0;
             const auto& plain = quoted ? PLAIN.inside : PLAIN.outside;
             if (plain[static_cast<unsigned char>(c)]) {
                 // A run of plain characters is stored in one go, as far as
@@ -126,15 +126,14 @@ public:
             if (status != CONTINUE) return status;
         }
         // A 129th field would have begun: the rest of the line is ignored.
-        return (double_quote_ || single_quote_ || depth_ != 0) ? ERR_ILLEGAL_QUOTE_OR_PAREN : OK;
+        return (quote_ != 0 || depth_ != 0) ? ERR_ILLEGAL_QUOTE_OR_PAREN : OK;
     }
 
 private:
     static constexpr Status CONTINUE = 0xFFFF;
 
     Status inside_quotes(char c) {
-        if (c == '"' && double_quote_) double_quote_ = false;
-        else if (c == '\'' && single_quote_) single_quote_ = false;
+        if (c == quote_) quote_ = 0;
         return store_and_test(c);
     }
 
@@ -143,8 +142,7 @@ private:
         switch (c) {
         case '"':
         case '\'':
-            if (c == '"') double_quote_ = true;
-            else single_quote_ = true;
+            quote_ = c;
             if (index_ == 0 && count_ != 0 && !new_field()) return CONTINUE;
             return store(c);
         case '#':
@@ -286,7 +284,7 @@ public:
     // the tokenizer's own address is not handed to a function that is not
     // inlined.
     std::string problem(Status code) const {
-        return failure_words(code, double_quote_, single_quote_, depth_ != 0, count_);
+        return failure_words(code, quote_ == '"', quote_ == '\'', depth_ != 0, count_);
     }
 
 private:
@@ -295,8 +293,9 @@ private:
     std::size_t index_ = 0;
     std::size_t count_ = 0;
     std::int16_t place_ = 0;
-    bool double_quote_ = false;
-    bool single_quote_ = false;
+    // The quote that opened the quotation being read, 0 outside quotes:
+    // only the same quote closes it.
+    char quote_ = 0;
     int depth_ = 0;
     bool label_seen_ = false;
 };
