@@ -12,6 +12,8 @@ void LineFields::clear() {
     std::fill_n(field_text.begin(), std::min(dirty_, field_text.size()), '\0');
     dirty_ = 0;
     used_ = 0;
+    label_length_ = 0;
+    comment_length_ = 0;
     upper_size_ = 0;
     joined_blank.clear();
     mnemonic_key = NameKey{};

@@ -68,12 +68,15 @@ struct LineFields {
     // at or after `written` was stored.
     void set_length(std::size_t i, std::size_t n) { lengths_[i] = static_cast<std::uint16_t>(n); }
     void set_extent(std::size_t used, std::size_t written);
+    // The lengths of the label's and the comment's texts, set with them.
+    void set_label_length(std::size_t n) { label_length_ = static_cast<std::uint16_t>(n); }
+    void set_comment_length(std::size_t n) { comment_length_ = static_cast<std::uint16_t>(n); }
 
     std::string_view text_at(std::int16_t offset) const;
     bool has_label() const { return label != NO_TEXT; }
-    std::string_view label_text() const { return text_at(label); }
+    std::string_view label_text() const { return known_text(label, label_length_); }
     bool has_comment() const { return comment != NO_TEXT; }
-    std::string_view comment_text() const { return text_at(comment); }
+    std::string_view comment_text() const { return known_text(comment, comment_length_); }
     // Entries in use: the mnemonic and the operand fields, up to the first
     // empty entry.
     std::size_t field_count() const { return used_; }
@@ -91,7 +94,15 @@ struct LineFields {
     void fold_mnemonic();
 
 private:
+    // The text at offset with the length recorded for it; empty when absent.
+    std::string_view known_text(std::int16_t offset, std::size_t length) const {
+        if (offset < 0 || static_cast<std::size_t>(offset) >= field_text.size()) return {};
+        return {field_text.data() + offset, length};
+    }
+
     std::size_t used_ = 0;
+    std::uint16_t label_length_ = 0;
+    std::uint16_t comment_length_ = 0;
     std::array<std::uint16_t, MAX_FIELDS> lengths_{};
     // Bytes of field_text that may hold text since the last clear.
     std::size_t dirty_ = FIELD_TEXT_SIZE;

@@ -220,6 +220,7 @@ private:
     // opened it is not stored.
     bool new_field() {
         out_.set_length(index_, count_);
+        if (index_ == 0) first_length_ = count_;
         ++index_;
         place_ = static_cast<std::int16_t>(place_ + count_ + 1);
         count_ = 0;
@@ -237,6 +238,7 @@ private:
         rest = rest.substr(0, std::min(rest.find('\0'), rest.size()));
         const std::size_t n = std::min(rest.size(), text_room(at));
         std::copy_n(rest.data(), n, out_.field_text.data() + at);
+        out_.set_comment_length(n);
         written_ = std::max(written_, at + n);
         return OK;
     }
@@ -246,6 +248,7 @@ private:
         if (label_seen_) return ERR_LABEL_TYPE_MISMATCH;
         if (count_ > MAX_LABEL_CHARS) return ERR_LABEL_TOO_LONG;
         out_.label = place_;
+        out_.set_label_length(count_);
         place_ = static_cast<std::int16_t>(place_ + count_ + 1);
         count_ = 0;
         out_.fields[0] = place_;
@@ -259,8 +262,10 @@ private:
         std::string_view text(out_.field_text.data() + place_, 3);
         if (text != "EQU" && text != "equ") return;
         out_.label = out_.fields[0];
+        out_.set_label_length(first_length_);
         out_.fields[0] = out_.fields[1];
         out_.set_length(0, 3);
+        first_length_ = 3;
         place_ = static_cast<std::int16_t>(place_ + count_ + 1);
         count_ = 0;
         out_.fields[1] = place_;
@@ -292,6 +297,8 @@ private:
     std::size_t written_ = 0;
     std::size_t index_ = 0;
     std::size_t count_ = 0;
+    // The length of the first field's text once it is closed.
+    std::size_t first_length_ = 0;
     std::int16_t place_ = 0;
     // The quote that opened the quotation being read, 0 outside quotes:
     // only the same quote closes it.
