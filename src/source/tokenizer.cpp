@@ -13,9 +13,12 @@ namespace {
 
 // Characters that are simply stored, outside and inside quotes: everything
 // but the end of the text and the characters the table gives a rule of
-// their own (including "U"/"u", which trigger the EQU test).
+// their own (including "U"/"u", which trigger the EQU test). In an operand
+// field, outside quotes, "$", "&", "+" and "-" are stored like any other:
+// they only end the mnemonic.
 struct PlainCharacters {
     std::array<bool, 256> outside{};
+    std::array<bool, 256> operand{};
     std::array<bool, 256> inside{};
 };
 
@@ -24,6 +27,8 @@ constexpr PlainCharacters make_plain_characters() {
     for (int c = 0; c < 256; ++c) t.outside[c] = t.inside[c] = true;
     for (unsigned char c : std::string_view("\0\n\"'Uu", 6)) t.outside[c] = t.inside[c] = false;
     for (unsigned char c : std::string_view(" \t#;($&+-,):")) t.outside[c] = false;
+    t.operand = t.outside;
+    for (unsigned char c : std::string_view("$&+-")) t.operand[c] = true;
     return t;
 }
 
@@ -84,7 +89,7 @@ public:
             char c = i < line.size() ? line[i] : '\0';
             ++i;
             bool quoted = quote_ != 0;
-            const auto& plain = quoted ? PLAIN.inside : PLAIN.outside;
+            const auto& plain = quoted ? PLAIN.inside : index_ != 0 ? PLAIN.operand : PLAIN.outside;
             if (plain[static_cast<unsigned char>(c)]) {
                 // A run of plain characters is stored in one go, as far as
                 // the field's limit allows; the character that reaches the
