@@ -46,12 +46,15 @@ void LineOutput::clear() {
     line_address = 0;
     length = 0;
     cycle_index = 0;
-    bytes.fill(0);
+    std::fill_n(bytes.begin(), std::clamp(bytes_dirty, ENCODED_BYTES, bytes.size()), std::uint8_t{0});
+    bytes_dirty = 0;
     operand_count = 0;
     operand1 = 0;
     operand2 = 0;
-    included_data.clear();
-    included_data.shrink_to_fit();
+    if (included_data.capacity() != 0) {
+        included_data.clear();
+        included_data.shrink_to_fit();
+    }
 }
 
 }  // namespace kestrive

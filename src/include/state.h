@@ -33,6 +33,8 @@ inline constexpr std::size_t FIELD_TEXT_SIZE = 512;
 
 inline constexpr std::uint16_t MAX_CONDITION_DEPTH = 254;
 inline constexpr std::size_t LINE_BYTES = 256;
+// The encoder of an instruction writes within this many bytes of a line.
+inline constexpr std::size_t ENCODED_BYTES = 4;
 
 enum class ObjectFormat : std::uint8_t { DMP = 0, PBF = 1, HEX = 2, BIN = 3 };
 
@@ -118,6 +120,10 @@ struct LineOutput {
     std::uint16_t length = 0;
     std::uint16_t cycle_index = 0;
     std::array<std::uint8_t, LINE_BYTES> bytes{};
+    // Bytes at the start of `bytes` that may be non-zero since the last
+    // clear(): the first ENCODED_BYTES are always emptied, and a writer
+    // that stores past them raises this mark.
+    std::size_t bytes_dirty = LINE_BYTES;
     std::uint16_t operand_count = 0;
     std::uint16_t operand1 = 0;
     std::uint16_t operand2 = 0;
