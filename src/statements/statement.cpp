@@ -17,21 +17,6 @@ namespace kestrive {
 
 namespace {
 
-constexpr NameIndex<5> PSEUDO_OP_INDEX(std::array<NamedCode, 12>{{
-    {"EQU", PSEUDO_EQU},
-    {"ORG", PSEUDO_ORG},
-    {"START", PSEUDO_START},
-    {"DS", PSEUDO_DS},
-    {"DB", PSEUDO_DB},
-    {"DW", PSEUDO_DW},
-    {"DL", PSEUDO_DL},
-    {"INCLUDE", PSEUDO_INCLUDE},
-    {"INCBIN", PSEUDO_INCBIN},
-    {"LIST", PSEUDO_LIST},
-    {"NOLIST", PSEUDO_NOLIST},
-    {"EJECT", PSEUDO_EJECT},
-}});
-
 Status evaluate(AssemblerState& state, std::string_view text, ExprResult& result) {
     return evaluate_operand(state, text, result);
 }
@@ -268,10 +253,6 @@ std::string past_end_of_memory(std::uint16_t location_counter, std::uint64_t siz
 }
 
 std::uint16_t find_pseudo_op(std::string_view upper_name) {
-    return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND);
-}
-
-std::uint16_t find_pseudo_op(NameKey upper_name) {
     return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND);
 }
 
