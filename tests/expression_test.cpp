@@ -284,4 +284,30 @@ TEST(ExpressionEval, NestingAsDeepAsAnOperandAllows) {
     });
 }
 
+// An operand that is one atom is read on its own; what it gives (code,
+// value, type, detail, the undefined name) must not differ from the same
+// atom read as the first term of a sum, where every level takes part.
+TEST(ExpressionEval, OneAtomAloneAndInASum) {
+    const SymbolTable symbols = make_symbols();
+    const std::vector<std::string> atoms = {"0",     "65535", "65536", "&H1F", "&B101", "$FF",  "0x10",
+                                            "A",     "loop",  "UNDEF", "Loop", "9X",    "X$",   "A!B",
+                                            "@_X9",  "ABCDEFGHIJKLMNOPQ",  std::string(250, '0') + "1"};
+    for (const std::string& atom : atoms) {
+        for (std::uint16_t pass : {FIRST_PASS, SECOND_PASS}) {
+            SCOPED_TRACE("atom \"" + atom.substr(0, 20) + "\" pass " + std::to_string(pass));
+            ExprResult alone{0xBEEF, 99};
+            ExprResult summed{0xBEEF, 99};
+            kestrive::ExprDiagnosis alone_why;
+            kestrive::ExprDiagnosis summed_why;
+            const Status alone_code = evaluate_expression(atom, pass, symbols, alone, &alone_why);
+            const Status summed_code = evaluate_expression(atom + "+0", pass, symbols, summed, &summed_why);
+            EXPECT_EQ(alone_code, summed_code);
+            EXPECT_EQ(alone.value, summed.value);
+            EXPECT_EQ(alone.type, summed.type);
+            EXPECT_EQ(alone_why.detail, summed_why.detail);
+            EXPECT_EQ(alone_why.undefined_name, summed_why.undefined_name);
+        }
+    }
+}
+
 }  // namespace

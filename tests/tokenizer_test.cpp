@@ -340,6 +340,29 @@ TEST(CopyUpper, FoldsOnlyAsciiLetters) {
     for (const auto& c : cases) EXPECT_EQ(copy_upper(c.in), c.out) << "input \"" << c.in << "\"";
 }
 
+// The tokenizer folds each line's mnemonic and makes its table key by its
+// own means: both must be what copy_upper and name_key give, for names of
+// every length around the key's eight bytes, made of letters, their
+// neighbours and bytes from 128 up, with and without a label before them.
+TEST(CopyUpper, MnemonicFoldAndKeyOfEveryLength) {
+    const std::string alphabet = std::string("azAZ@`{[_~09") + "\xE1\xC1\x80\xFA\xFF";
+    for (std::size_t n = 1; n <= 12; ++n) {
+        for (std::size_t shift = 0; shift < alphabet.size(); ++shift) {
+            std::string name;
+            for (std::size_t k = 0; k < n; ++k) name += alphabet[(k + shift) % alphabet.size()];
+            if (name[0] >= '0' && name[0] <= '9') name[0] = 'q';
+            for (const std::string& line : {name, "L: " + name + " 1", "ABCDEFGHIJKLMNOP: " + name + ",2"}) {
+                SCOPED_TRACE("line \"" + line.substr(0, 40) + "\"");
+                LineFields lf;
+                tokenize_line(line, lf);
+                const std::string mnemonic(lf.mnemonic());
+                EXPECT_EQ(std::string(lf.mnemonic_upper()), copy_upper(mnemonic));
+                EXPECT_EQ(lf.mnemonic_key.bits, kestrive::name_key(copy_upper(mnemonic)));
+            }
+        }
+    }
+}
+
 // A failing line tells why in words, for the diagnostics; a good line
 // leaves the reason untouched.
 TEST(TokenizerProblems, EachFailureNamesItsCause) {

@@ -7,30 +7,6 @@
 
 namespace kestrive {
 
-namespace {
-
-// The position of the first zero byte of the n bytes at text, or n: eight
-// bytes are tested at a time, then the rest one by one.
-std::size_t zero_byte_at(const char* text, std::size_t n) {
-    std::size_t at = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-        constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
-        for (; at + 8 <= n; at += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, text + at, sizeof w);
-            // The lowest high bit set marks the first zero byte exactly.
-            if (const std::uint64_t zero = (w - ONES) & ~w & HIGHS; zero != 0) {
-                return at + static_cast<std::size_t>(std::countr_zero(zero) / 8);
-            }
-        }
-    }
-    while (at < n && text[at] != '\0') ++at;
-    return at;
-}
-
-}  // namespace
-
 void LineFields::clear() {
     label = NO_TEXT;
     fields.fill(NO_TEXT);
@@ -38,26 +14,53 @@ void LineFields::clear() {
     std::fill_n(field_text.begin(), std::min(dirty_, field_text.size()), '\0');
     dirty_ = 0;
     used_ = 0;
-    mnemonic_upper.clear();
+    label_length_ = 0;
+    comment_length_ = 0;
+    upper_size_ = 0;
     joined_blank.clear();
     mnemonic_key = NameKey{};
 }
 
-void LineFields::index_texts(std::size_t written) {
+void LineFields::set_extent(std::size_t used, std::size_t written) {
+    used_ = std::min(used, fields.size());
     dirty_ = std::min(written, field_text.size());
-    used_ = 0;
-    while (used_ < fields.size() && fields[used_] != NO_TEXT) {
-        // text_at's length, counted in place.
-        const std::int16_t offset = fields[used_];
-        std::size_t length = 0;
-        if (offset >= 0 && static_cast<std::size_t>(offset) < field_text.size()) {
-            const char* text = field_text.data() + offset;
-            const std::size_t limit = field_text.size() - static_cast<std::size_t>(offset);
-            length = zero_byte_at(text, limit);
+}
+
+void LineFields::fold_mnemonic() {
+    const std::string_view m = mnemonic();
+    if constexpr (std::endian::native == std::endian::little) {
+        // A mnemonic that fits a table key, with eight bytes of field text
+        // readable where it starts, is folded eight bytes at a time.
+        if (!m.empty() && m.size() <= MAX_INDEXED_NAME &&
+            static_cast<std::size_t>(m.data() - field_text.data()) + 8 <= field_text.size()) {
+            constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+            constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+            const std::uint64_t valid = m.size() == 8 ? ~0ULL : (1ULL << (8 * m.size())) - 1;
+            std::uint64_t w;
+            std::memcpy(&w, m.data(), sizeof w);
+            w &= valid;
+            // High bit of each byte that is a to z: its low seven bits are
+            // at least 'a' and at most 'z', and its own high bit is clear.
+            const std::uint64_t low = w & ~HIGHS;
+            const std::uint64_t lower = (low + ONES * (0x80 - 'a')) & ~(low + ONES * (0x80 - 'z' - 1)) & ~w & HIGHS;
+            const std::uint64_t folded = w ^ (lower >> 2);
+            std::memcpy(upper_.data(), &folded, sizeof folded);
+            upper_size_ = m.size();
+            // name_key's rule: a zero byte in the name gives no key. The
+            // lowest flag of this test marks the first zero exactly, and
+            // the bytes past the name are zeros above it.
+            const bool has_zero = (((folded - ONES) & ~folded & HIGHS) & valid) != 0;
+            mnemonic_key = NameKey{has_zero ? 0 : folded};
+            return;
         }
-        lengths_[used_] = static_cast<std::uint16_t>(length);
-        ++used_;
     }
+    // copy_upper's rule: a text longer than the buffer folds to nothing.
+    upper_size_ = m.size() <= upper_.size() ? m.size() : 0;
+    for (std::size_t i = 0; i < upper_size_; ++i) {
+        const char c = m[i];
+        upper_[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    mnemonic_key = NameKey{name_key(mnemonic_upper())};
 }
 
 std::string_view LineFields::text_at(std::int16_t offset) const {
@@ -71,12 +74,15 @@ void LineOutput::clear() {
     line_address = 0;
     length = 0;
     cycle_index = 0;
-    bytes.fill(0);
+    std::fill_n(bytes.begin(), std::clamp(bytes_dirty, ENCODED_BYTES, bytes.size()), std::uint8_t{0});
+    bytes_dirty = 0;
     operand_count = 0;
     operand1 = 0;
     operand2 = 0;
-    included_data.clear();
-    included_data.shrink_to_fit();
+    if (included_data.capacity() != 0) {
+        included_data.clear();
+        included_data.shrink_to_fit();
+    }
 }
 
 }  // namespace kestrive

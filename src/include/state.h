@@ -33,6 +33,8 @@ inline constexpr std::size_t FIELD_TEXT_SIZE = 512;
 
 inline constexpr std::uint16_t MAX_CONDITION_DEPTH = 254;
 inline constexpr std::size_t LINE_BYTES = 256;
+// The encoder of an instruction writes within this many bytes of a line.
+inline constexpr std::size_t ENCODED_BYTES = 4;
 
 enum class ObjectFormat : std::uint8_t { DMP = 0, PBF = 1, HEX = 2, BIN = 3 };
 
@@ -54,28 +56,29 @@ struct LineFields {
     std::array<std::int16_t, MAX_FIELDS> fields{};
     std::int16_t comment = NO_TEXT;
     std::array<char, FIELD_TEXT_SIZE> field_text{};
-    // The mnemonic through copy_upper, the form every lookup compares;
-    // set by the tokenizer.
-    std::string mnemonic_upper;
     // The first blank run the tokenizer removed between two letters or
     // digits of an operand, with the letters and digits around it, as
     // written ("1 2" of "DB 1 2"); empty when there is none.
     std::string joined_blank;
-    // The key of mnemonic_upper for the name tables; set by the tokenizer.
+    // The key of mnemonic_upper() for the name tables; set by the tokenizer.
     NameKey mnemonic_key;
 
     LineFields() { clear(); }
     void clear();
-    // Records how many entries are in use and their lengths, and that no
-    // byte at or after `written` was stored; the tokenizer calls it once it
-    // has stored the line.
-    void index_texts(std::size_t written);
+    // The tokenizer's record of what it stored: entry i holds n characters
+    // (set as each entry is closed), `used` entries are in use, and no byte
+    // at or after `written` was stored.
+    void set_length(std::size_t i, std::size_t n) { lengths_[i] = static_cast<std::uint16_t>(n); }
+    void set_extent(std::size_t used, std::size_t written);
+    // The lengths of the label's and the comment's texts, set with them.
+    void set_label_length(std::size_t n) { label_length_ = static_cast<std::uint16_t>(n); }
+    void set_comment_length(std::size_t n) { comment_length_ = static_cast<std::uint16_t>(n); }
 
     std::string_view text_at(std::int16_t offset) const;
     bool has_label() const { return label != NO_TEXT; }
-    std::string_view label_text() const { return text_at(label); }
+    std::string_view label_text() const { return known_text(label, label_length_); }
     bool has_comment() const { return comment != NO_TEXT; }
-    std::string_view comment_text() const { return text_at(comment); }
+    std::string_view comment_text() const { return known_text(comment, comment_length_); }
     // Entries in use: the mnemonic and the operand fields, up to the first
     // empty entry.
     std::size_t field_count() const { return used_; }
@@ -86,12 +89,28 @@ struct LineFields {
     }
     bool has_mnemonic() const { return has_field(0); }
     std::string_view mnemonic() const { return field(0); }
+    // The mnemonic through copy_upper, the form every lookup compares.
+    std::string_view mnemonic_upper() const { return {upper_.data(), upper_size_}; }
+    // Sets mnemonic_upper() and mnemonic_key from the mnemonic; the
+    // tokenizer calls it once it has stored the line.
+    void fold_mnemonic();
 
 private:
+    // The text at offset with the length recorded for it; empty when absent.
+    std::string_view known_text(std::int16_t offset, std::size_t length) const {
+        if (offset < 0 || static_cast<std::size_t>(offset) >= field_text.size()) return {};
+        return {field_text.data() + offset, length};
+    }
+
     std::size_t used_ = 0;
+    std::uint16_t label_length_ = 0;
+    std::uint16_t comment_length_ = 0;
     std::array<std::uint16_t, MAX_FIELDS> lengths_{};
     // Bytes of field_text that may hold text since the last clear.
     std::size_t dirty_ = FIELD_TEXT_SIZE;
+    // The folded mnemonic, as long as copy_upper lets one be.
+    std::array<char, 256> upper_{};
+    std::size_t upper_size_ = 0;
 };
 
 // What the current line contributes to the object.
@@ -101,6 +120,10 @@ struct LineOutput {
     std::uint16_t length = 0;
     std::uint16_t cycle_index = 0;
     std::array<std::uint8_t, LINE_BYTES> bytes{};
+    // Bytes at the start of `bytes` that may be non-zero since the last
+    // clear(): the first ENCODED_BYTES are always emptied, and a writer
+    // that stores past them raises this mark.
+    std::size_t bytes_dirty = LINE_BYTES;
     std::uint16_t operand_count = 0;
     std::uint16_t operand1 = 0;
     std::uint16_t operand2 = 0;

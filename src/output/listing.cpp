@@ -69,69 +69,6 @@ void pad_right(Out& out, std::string_view text, std::size_t width) {
 
 enum class Layout { PLAIN, TAB, CONSOLE };
 
-// One listing line put together in place and handed on in one piece. Every
-// text of a line lies in the line's field text, so no line is longer than
-// that text plus its fixed columns and padding; the capacity holds more
-// than twice that.
-class LineText {
-public:
-    static constexpr std::size_t CAPACITY = 2 * FIELD_TEXT_SIZE + 256;
-
-    void append(const char* text, std::size_t n) {
-        n = std::min(n, CAPACITY - size_);
-        char* to = text_ + size_;
-        // Most texts of a line are a few characters long: they are copied
-        // with two fixed-size moves that may overlap, which costs less than
-        // a library call.
-        if (n >= 8 && n <= 16) {
-            copy_fixed<8>(to, text);
-            copy_fixed<8>(to + n - 8, text + n - 8);
-        } else if (n >= 4 && n < 8) {
-            copy_fixed<4>(to, text);
-            copy_fixed<4>(to + n - 4, text + n - 4);
-        } else if (n < 4) {
-            for (std::size_t k = 0; k < n; ++k) to[k] = text[k];
-        } else {
-            std::memcpy(to, text, n);
-        }
-        size_ += n;
-    }
-    void append(std::string_view text) { append(text.data(), text.size()); }
-    void append(std::size_t count, char c) {
-        count = std::min(count, CAPACITY - size_);
-        if (count <= 16 && CAPACITY - size_ >= 16) {
-            // Sixteen characters stored at once; those past `count` are
-            // overwritten by whatever comes next.
-            char chunk[16];
-            std::memset(chunk, c, sizeof chunk);
-            std::memcpy(text_ + size_, chunk, sizeof chunk);
-        } else {
-            std::memset(text_ + size_, c, count);
-        }
-        size_ += count;
-    }
-    LineText& operator+=(std::string_view text) {
-        append(text);
-        return *this;
-    }
-    LineText& operator+=(char c) {
-        if (size_ < CAPACITY) text_[size_++] = c;
-        return *this;
-    }
-    std::string_view view() const { return {text_, size_}; }
-
-private:
-    template <std::size_t N>
-    static void copy_fixed(char* to, const char* from) {
-        char chunk[N];
-        std::memcpy(chunk, from, N);
-        std::memcpy(to, chunk, N);
-    }
-
-    char text_[CAPACITY];
-    std::size_t size_ = 0;
-};
-
 // The listing file ends its lines with CR LF, the console with LF.
 std::string_view line_end(Layout layout) {
     return layout == Layout::CONSOLE ? std::string_view("\n") : std::string_view("\r\n");
@@ -166,30 +103,116 @@ void append_cell(Out& out, const Entry& e, std::size_t k) {
     else append_hex2(out, e.bytes[k]);
 }
 
-template <class Out>
-void append_first_line(Out& out, const AssemblerState& state, const Entry& e, Layout layout) {
+// The first line of an entry, written into `line`, which holds
+// FIRST_LINE_CAPACITY characters; gives its length. Every text of a line
+// lies in the line's field text, so no line is longer than that text plus
+// its fixed columns and padding; the capacity holds more than twice that,
+// and nothing is written past it whatever the texts. The length so far is
+// kept in a local, so that storing a character never forces it back to
+// memory.
+constexpr std::size_t FIRST_LINE_CAPACITY = 2 * FIELD_TEXT_SIZE + 256;
+
+std::size_t format_first_line(char* line, const AssemblerState& state, const Entry& e, Layout layout) {
     const LineFields& f = state.line_fields;
-    append_number_and_address(out, e.line_number, e.address);
+    std::size_t n = 0;
+    // Most texts of a line are a few characters long: they are copied with
+    // two fixed-size moves that may overlap, which costs less than a
+    // library call.
+    auto put_text = [&](std::string_view text) {
+        const std::size_t k = std::min(text.size(), FIRST_LINE_CAPACITY - n);
+        char* to = line + n;
+        const char* from = text.data();
+        if (k >= 8 && k <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + k - 8, from + k - 8, 8);
+        } else if (k >= 4 && k < 8) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + k - 4, from + k - 4, 4);
+        } else if (k < 4) {
+            for (std::size_t i = 0; i < k; ++i) to[i] = from[i];
+        } else {
+            std::memcpy(to, from, k);
+        }
+        n += k;
+    };
+    auto put_char = [&](char c) {
+        if (n < FIRST_LINE_CAPACITY) line[n++] = c;
+    };
+    // Runs of padding are short: 32 characters are stored at once where
+    // there is room, and those past `count` are overwritten by whatever
+    // comes next or lie past the end of the line.
+    auto put_fill = [&](std::size_t count, char c) {
+        const std::size_t k = std::min(count, FIRST_LINE_CAPACITY - n);
+        if (k <= 32 && FIRST_LINE_CAPACITY - n >= 32) {
+            char run[32];
+            std::memset(run, c, sizeof run);
+            std::memcpy(line + n, run, sizeof run);
+        } else {
+            std::memset(line + n, c, k);
+        }
+        n += k;
+    };
+    auto put_pair = [&](char first, char second) {
+        if (FIRST_LINE_CAPACITY - n >= 2) {
+            line[n] = first;
+            line[n + 1] = second;
+            n += 2;
+        }
+    };
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    auto put_hex2 = [&](unsigned value) { put_pair(HEX[(value >> 4) & 0xF], HEX[value & 0xF]); };
+    // Left-justifies text in width characters; a longer text stays whole.
+    auto put_padded = [&](std::string_view text, std::size_t width) {
+        put_text(text);
+        if (text.size() < width) put_fill(width - text.size(), ' ');
+    };
+
+    // "%05d:%04X  ": the 1-based line number and the line's address.
+    {
+        char digits[24];
+        std::size_t at = sizeof digits;
+        const long long number = static_cast<long long>(e.line_number) + 1;
+        const bool negative = number < 0;
+        unsigned long long rest =
+            negative ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
+        do {
+            digits[--at] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (negative) digits[--at] = '-';
+        const std::size_t length = sizeof digits - at;
+        if (length < 5) put_fill(5 - length, '0');
+        put_text(std::string_view(digits + at, length));
+    }
+    put_char(':');
+    put_hex2((e.address >> 8) & 0xFF);
+    put_hex2(e.address & 0xFF);
+    put_pair(' ', ' ');
 
     // Byte field.
     if (e.has_cells) {
         for (std::size_t k = 0; k < BYTES_PER_LISTING_LINE; ++k) {
-            if (k < e.length) append_cell(out, e, k);
-            else if (layout != Layout::TAB) out += "  ";
+            if (k < e.length) {
+                // Byte cell k: the byte as two digits, or "00" for DS.
+                if (e.is_ds || k >= e.byte_count) put_pair('0', '0');
+                else put_hex2(e.bytes[k]);
+            } else if (layout != Layout::TAB) {
+                put_pair(' ', ' ');
+            }
         }
         if (layout == Layout::PLAIN) {
-            out += "  ";
-            pad_right(out, e.cycle, 7);
+            put_pair(' ', ' ');
+            put_padded(e.cycle, 7);
         } else if (layout == Layout::CONSOLE) {
-            out += "  ";
+            put_pair(' ', ' ');
         } else {
-            out += e.length % 4 == 1 ? "\t\t" : "\t";
-            out += e.cycle;
-            out += '\t';
+            put_text(e.length % 4 == 1 ? "\t\t" : "\t");
+            put_text(e.cycle);
+            put_char('\t');
         }
     } else {
-        if (layout == Layout::TAB) out += "\t\t\t";
-        else out.append(layout == Layout::PLAIN ? 17 : 16, ' ');
+        if (layout == Layout::TAB) put_text("\t\t\t");
+        else put_fill(layout == Layout::PLAIN ? 17 : 16, ' ');
     }
 
     // Label field and mnemonic field.
@@ -197,25 +220,25 @@ void append_first_line(Out& out, const AssemblerState& state, const Entry& e, La
     if (f.has_label()) {
         // The label and its colon.
         const std::string_view label = f.label_text();
-        out += label;
-        out += ':';
+        put_text(label);
+        put_char(':');
         if (tab) {
-            if (label.size() + 1 < 8) out += '\t';
+            if (label.size() + 1 < 8) put_char('\t');
         } else if (label.size() + 1 < 13) {
-            out.append(13 - label.size() - 1, ' ');
+            put_fill(13 - label.size() - 1, ' ');
         }
     } else if (f.has_mnemonic()) {
-        if (tab) out += '\t';
-        else out.append(13, ' ');
+        if (tab) put_char('\t');
+        else put_fill(13, ' ');
     }
     std::size_t w = 0;
     if (f.has_mnemonic()) {
         std::string_view mnemonic = f.mnemonic();
         if (tab) {
-            out += mnemonic;
-            if (mnemonic.size() < 8) out += '\t';
+            put_text(mnemonic);
+            if (mnemonic.size() < 8) put_char('\t');
         } else {
-            pad_right(out, mnemonic, 8);
+            put_padded(mnemonic, 8);
         }
         w = 8;
     }
@@ -224,17 +247,18 @@ void append_first_line(Out& out, const AssemblerState& state, const Entry& e, La
     const std::size_t fields = f.field_count();
     for (std::size_t i = 1; i < fields; ++i) {
         std::string_view operand = f.field(i);
-        out += operand;
+        put_text(operand);
         w += operand.size();
     }
 
     // Comment, aligned to COMMENT_COLUMN after the start of the mnemonic field.
     if (f.has_comment()) {
-        if (w != 0 && layout == Layout::PLAIN && w < COMMENT_COLUMN) out.append(COMMENT_COLUMN - w, ' ');
-        if (w != 0 && layout == Layout::TAB && w <= 31) out.append(4 - w / 8, '\t');
-        out += f.comment_text();
+        if (w != 0 && layout == Layout::PLAIN && w < COMMENT_COLUMN) put_fill(COMMENT_COLUMN - w, ' ');
+        if (w != 0 && layout == Layout::TAB && w <= 31) put_fill(4 - w / 8, '\t');
+        put_text(f.comment_text());
     }
-    out += line_end(layout);
+    put_text(line_end(layout));
+    return n;
 }
 
 // Continuation lines: the bytes after the first four of a line with cells,
@@ -303,15 +327,14 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
     TextOutputFile& file = state.listing_file;
     std::string& pending = file.pending_text();
-    LineText first;
-    append_first_line(first, state, e, layout);
-    pending.append(first.view());
+    char first[FIRST_LINE_CAPACITY];
+    pending.append(first, format_first_line(first, state, e, layout));
     file.commit();
     append_continuation_lines(pending, e, layout, &file);
     if (state.echo_to_console) {
         std::string& text = state.listing_text;
         text.clear();
-        append_first_line(text, state, e, Layout::CONSOLE);
+        text.append(first, format_first_line(first, state, e, Layout::CONSOLE));
         append_continuation_lines(text, e, Layout::CONSOLE, nullptr);
         state.out() << text;
     }

@@ -13,9 +13,12 @@ namespace {
 
 // Characters that are simply stored, outside and inside quotes: everything
 // but the end of the text and the characters the table gives a rule of
-// their own (including "U"/"u", which trigger the EQU test).
+// their own (including "U"/"u", which trigger the EQU test). In an operand
+// field, outside quotes, "$", "&", "+" and "-" are stored like any other:
+// they only end the mnemonic.
 struct PlainCharacters {
     std::array<bool, 256> outside{};
+    std::array<bool, 256> operand{};
     std::array<bool, 256> inside{};
 };
 
@@ -24,6 +27,8 @@ constexpr PlainCharacters make_plain_characters() {
     for (int c = 0; c < 256; ++c) t.outside[c] = t.inside[c] = true;
     for (unsigned char c : std::string_view("\0\n\"'Uu", 6)) t.outside[c] = t.inside[c] = false;
     for (unsigned char c : std::string_view(" \t#;($&+-,):")) t.outside[c] = false;
+    t.operand = t.outside;
+    for (unsigned char c : std::string_view("$&+-")) t.operand[c] = true;
     return t;
 }
 
@@ -50,8 +55,29 @@ std::size_t skip_blanks(std::string_view line, std::size_t i) {
     return i;
 }
 
+// Why tokenizing failed with the code: the quote or parenthesis left open,
+// or the length of the field being filled.
+std::string failure_words(Status code, bool double_quote, bool single_quote, bool open_parenthesis,
+                          std::size_t count) {
+    switch (code) {
+    case ERR_ILLEGAL_QUOTE_OR_PAREN:
+        if (double_quote) return "the quote \" is not closed";
+        if (single_quote) return "the quote ' is not closed";
+        return open_parenthesis ? "a '(' is not closed" : "a ')' has no '('";
+    case ERR_OPERAND_TOO_LONG:
+        return count > MAX_FIELD_CHARS
+                   ? "a field has more than " + std::to_string(MAX_FIELD_CHARS) + " characters"
+                   : "the fields of the line exceed " + std::to_string(FIELD_TEXT_SIZE - 1) + " characters";
+    case ERR_LABEL_TOO_LONG:
+        return "the label has " + std::to_string(count) + " characters, at most " + std::to_string(MAX_LABEL_CHARS);
+    case ERR_LABEL_TYPE_MISMATCH: return "a second ':' before the mnemonic";
+    case ERR_ILLEGAL_OPERAND: return "a ':' after the mnemonic";
+    default: return {};
+    }
+}
+
 // One pass over the characters of a line with the state the tokenizer
-// needs: the field being filled, two quote flags, the parenthesis depth and
+// needs: the field being filled, the open quote, the parenthesis depth and
 // whether a label was seen.
 class Tokenizer {
 public:
@@ -62,8 +88,8 @@ public:
         while (index_ < MAX_FIELDS) {
             char c = i < line.size() ? line[i] : '\0';
             ++i;
-            bool quoted = double_quote_ || single_quote_;
-            const auto& plain = quoted ? PLAIN.inside : PLAIN.outside;
+            bool quoted = quote_ != 0;
+            const auto& plain = quoted ? PLAIN.inside : index_ != 0 ? PLAIN.operand : PLAIN.outside;
             if (plain[static_cast<unsigned char>(c)]) {
                 // A run of plain characters is stored in one go, as far as
                 // the field's limit allows; the character that reaches the
@@ -105,15 +131,14 @@ public:
             if (status != CONTINUE) return status;
         }
         // A 129th field would have begun: the rest of the line is ignored.
-        return (double_quote_ || single_quote_ || depth_ != 0) ? ERR_ILLEGAL_QUOTE_OR_PAREN : OK;
+        return (quote_ != 0 || depth_ != 0) ? ERR_ILLEGAL_QUOTE_OR_PAREN : OK;
     }
 
 private:
     static constexpr Status CONTINUE = 0xFFFF;
 
     Status inside_quotes(char c) {
-        if (c == '"' && double_quote_) double_quote_ = false;
-        else if (c == '\'' && single_quote_) single_quote_ = false;
+        if (c == quote_) quote_ = 0;
         return store_and_test(c);
     }
 
@@ -122,8 +147,7 @@ private:
         switch (c) {
         case '"':
         case '\'':
-            if (c == '"') double_quote_ = true;
-            else single_quote_ = true;
+            quote_ = c;
             if (index_ == 0 && count_ != 0 && !new_field()) return CONTINUE;
             return store(c);
         case '#':
@@ -208,6 +232,8 @@ private:
     // the 129th field: the loop then ends and the character that would have
     // opened it is not stored.
     bool new_field() {
+        out_.set_length(index_, count_);
+        if (index_ == 0) first_length_ = count_;
         ++index_;
         place_ = static_cast<std::int16_t>(place_ + count_ + 1);
         count_ = 0;
@@ -225,6 +251,7 @@ private:
         rest = rest.substr(0, std::min(rest.find('\0'), rest.size()));
         const std::size_t n = std::min(rest.size(), text_room(at));
         std::copy_n(rest.data(), n, out_.field_text.data() + at);
+        out_.set_comment_length(n);
         written_ = std::max(written_, at + n);
         return OK;
     }
@@ -234,6 +261,7 @@ private:
         if (label_seen_) return ERR_LABEL_TYPE_MISMATCH;
         if (count_ > MAX_LABEL_CHARS) return ERR_LABEL_TOO_LONG;
         out_.label = place_;
+        out_.set_label_length(count_);
         place_ = static_cast<std::int16_t>(place_ + count_ + 1);
         count_ = 0;
         out_.fields[0] = place_;
@@ -247,32 +275,34 @@ private:
         std::string_view text(out_.field_text.data() + place_, 3);
         if (text != "EQU" && text != "equ") return;
         out_.label = out_.fields[0];
+        out_.set_label_length(first_length_);
         out_.fields[0] = out_.fields[1];
+        out_.set_length(0, 3);
+        first_length_ = 3;
         place_ = static_cast<std::int16_t>(place_ + count_ + 1);
         count_ = 0;
         out_.fields[1] = place_;
     }
 
 public:
-    std::size_t written() const { return written_; }
-
-    // Why run() failed with the code, told from where it stopped.
-    std::string problem(Status code) const {
-        switch (code) {
-        case ERR_ILLEGAL_QUOTE_OR_PAREN:
-            if (double_quote_) return "the quote \" is not closed";
-            if (single_quote_) return "the quote ' is not closed";
-            return depth_ != 0 ? "a '(' is not closed" : "a ')' has no '('";
-        case ERR_OPERAND_TOO_LONG:
-            return count_ > MAX_FIELD_CHARS
-                       ? "a field has more than " + std::to_string(MAX_FIELD_CHARS) + " characters"
-                       : "the fields of the line exceed " + std::to_string(FIELD_TEXT_SIZE - 1) + " characters";
-        case ERR_LABEL_TOO_LONG:
-            return "the label has " + std::to_string(count_) + " characters, at most " + std::to_string(MAX_LABEL_CHARS);
-        case ERR_LABEL_TYPE_MISMATCH: return "a second ':' before the mnemonic";
-        case ERR_ILLEGAL_OPERAND: return "a ':' after the mnemonic";
-        default: return {};
+    // Records the extent of what run() stored: the entries before the
+    // current one were closed with their lengths, the current one holds
+    // count_ characters unless it was found empty.
+    void finish() {
+        std::size_t used = index_;
+        if (index_ < MAX_FIELDS && out_.fields[index_] != LineFields::NO_TEXT) {
+            out_.set_length(index_, count_);
+            ++used;
         }
+        out_.set_extent(used, written_);
+    }
+
+    // Why run() failed with the code, told from where it stopped. The
+    // words are put together outside, from copies of the state, so that
+    // the tokenizer's own address is not handed to a function that is not
+    // inlined.
+    std::string problem(Status code) const {
+        return failure_words(code, quote_ == '"', quote_ == '\'', depth_ != 0, count_);
     }
 
 private:
@@ -280,9 +310,12 @@ private:
     std::size_t written_ = 0;
     std::size_t index_ = 0;
     std::size_t count_ = 0;
+    // The length of the first field's text once it is closed.
+    std::size_t first_length_ = 0;
     std::int16_t place_ = 0;
-    bool double_quote_ = false;
-    bool single_quote_ = false;
+    // The quote that opened the quotation being read, 0 outside quotes:
+    // only the same quote closes it.
+    char quote_ = 0;
     int depth_ = 0;
     bool label_seen_ = false;
 };
@@ -292,19 +325,8 @@ private:
 Status tokenize_line(std::string_view line, LineFields& fields, std::string* problem) {
     Tokenizer tokenizer(fields);
     Status status = tokenizer.run(line);
-    fields.index_texts(tokenizer.written());
-    // The same text as copy_upper, made in the string's own memory.
-    const std::string_view mnemonic = fields.mnemonic();
-    std::string& upper = fields.mnemonic_upper;
-    if (mnemonic.empty() || mnemonic.size() > 256) {
-        upper.clear();
-    } else {
-        upper.assign(mnemonic);
-        for (char& c : upper) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        }
-    }
-    fields.mnemonic_key = NameKey{name_key(upper)};
+    tokenizer.finish();
+    fields.fold_mnemonic();
     if (status != OK && problem != nullptr) *problem = tokenizer.problem(status);
     return status;
 }

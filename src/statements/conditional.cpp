@@ -11,12 +11,6 @@ namespace kestrive {
 
 namespace {
 
-constexpr NameIndex<3> CONDITIONAL_INDEX(std::array<NamedCode, 3>{{
-    {"IF", COND_IF},
-    {"ELSE", COND_ELSE},
-    {"ENDIF", COND_ENDIF},
-}});
-
 // The detail of 9 on a conditional line: a label, or operands it does not take.
 Status malformed(AssemblerState& state, std::string_view name, bool has_label) {
     if (has_label) return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, std::string(name) + " takes no label");
@@ -72,10 +66,6 @@ Status endif_directive(AssemblerState& state) {
 }  // namespace
 
 std::uint16_t find_conditional(std::string_view upper_name) {
-    return CONDITIONAL_INDEX.find(upper_name, NOT_FOUND);
-}
-
-std::uint16_t find_conditional(NameKey upper_name) {
     return CONDITIONAL_INDEX.find(upper_name, NOT_FOUND);
 }
 

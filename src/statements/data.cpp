@@ -1,5 +1,6 @@
 #include "data.h"
 
+#include <algorithm>
 #include <string>
 
 #include "../symbols/symbols.h"
@@ -18,7 +19,10 @@ class ByteSink {
 public:
     explicit ByteSink(LineOutput& out) : out_(out) {}
     void put(std::uint8_t b) {
-        if (count_ < out_.bytes.size()) out_.bytes[count_++] = b;
+        if (count_ < out_.bytes.size()) {
+            out_.bytes[count_++] = b;
+            out_.bytes_dirty = std::max(out_.bytes_dirty, count_);
+        }
     }
     void put_word(std::uint16_t w) {
         put(static_cast<std::uint8_t>(w >> 8));
@@ -79,9 +83,9 @@ Status item_of(AssemblerState& state, std::size_t i, std::string_view& item) {
 Status assemble_data(AssemblerState& state, PseudoOp code) {
     const LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
-    const std::string& name = f.mnemonic_upper;
-    if (!state.org_seen) return state.diagnostics.raise(ERR_ORG_NOT_ENTRY, name + " before the first ORG");
-    if (!f.has_field(1)) return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, name + " needs an operand");
+    const std::string_view name = f.mnemonic_upper();
+    if (!state.org_seen) return state.diagnostics.raise(ERR_ORG_NOT_ENTRY, std::string(name) + " before the first ORG");
+    if (!f.has_field(1)) return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, std::string(name) + " needs an operand");
 
     ByteSink sink(o);
     const std::size_t fields = f.field_count();

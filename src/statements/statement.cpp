@@ -17,21 +17,6 @@ namespace kestrive {
 
 namespace {
 
-constexpr NameIndex<5> PSEUDO_OP_INDEX(std::array<NamedCode, 12>{{
-    {"EQU", PSEUDO_EQU},
-    {"ORG", PSEUDO_ORG},
-    {"START", PSEUDO_START},
-    {"DS", PSEUDO_DS},
-    {"DB", PSEUDO_DB},
-    {"DW", PSEUDO_DW},
-    {"DL", PSEUDO_DL},
-    {"INCLUDE", PSEUDO_INCLUDE},
-    {"INCBIN", PSEUDO_INCBIN},
-    {"LIST", PSEUDO_LIST},
-    {"NOLIST", PSEUDO_NOLIST},
-    {"EJECT", PSEUDO_EJECT},
-}});
-
 Status evaluate(AssemblerState& state, std::string_view text, ExprResult& result) {
     return evaluate_operand(state, text, result);
 }
@@ -222,7 +207,7 @@ Status listing_control(AssemblerState& state, std::uint16_t code) {
     else if (code == PSEUDO_NOLIST) state.listing_enabled = false;
     else state.eject_pending = true;
     if (!state.line_fields.has_field(1)) return OK;
-    return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, state.line_fields.mnemonic_upper + " takes no operand");
+    return state.diagnostics.raise(ERR_ILLEGAL_OPERAND, std::string(state.line_fields.mnemonic_upper()) + " takes no operand");
 }
 
 Status statement(AssemblerState& state) {
@@ -268,10 +253,6 @@ std::uint16_t find_pseudo_op(std::string_view upper_name) {
     return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND);
 }
 
-std::uint16_t find_pseudo_op(NameKey upper_name) {
-    return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND);
-}
-
 Status assemble_line(AssemblerState& state) {
     LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
@@ -308,7 +289,7 @@ Status assemble_line(AssemblerState& state) {
     Status status = tokenize_line(line, f, &problem);
     if (status != OK) return state.diagnostics.raise(status, std::move(problem));
 
-    const std::string& upper = f.mnemonic_upper;
+    const std::string_view upper = f.mnemonic_upper();
     const std::uint16_t conditional = f.has_mnemonic() ? find_conditional(f.mnemonic_key) : NOT_FOUND;
     if (state.pass == 0 && !f.joined_blank.empty() && (state.skip_state == 0 || conditional != NOT_FOUND))
         warn_joined_blank(state);

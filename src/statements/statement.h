@@ -1,11 +1,13 @@
 // The statement processor: one source line per call, in either pass.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "../include/state.h"
+#include "name_index.h"
 
 namespace kestrive {
 
@@ -35,9 +37,25 @@ inline bool fits_in_address_space(std::uint16_t location_counter, std::uint64_t 
 // would reach past 0xFFFF.
 std::string past_end_of_memory(std::uint16_t location_counter, std::uint64_t size);
 
-// PseudoOp code of an upper-case name, or NOT_FOUND (17).
+inline constexpr NameIndex<5> PSEUDO_OP_INDEX(std::array<NamedCode, 12>{{
+    {"EQU", PSEUDO_EQU},
+    {"ORG", PSEUDO_ORG},
+    {"START", PSEUDO_START},
+    {"DS", PSEUDO_DS},
+    {"DB", PSEUDO_DB},
+    {"DW", PSEUDO_DW},
+    {"DL", PSEUDO_DL},
+    {"INCLUDE", PSEUDO_INCLUDE},
+    {"INCBIN", PSEUDO_INCBIN},
+    {"LIST", PSEUDO_LIST},
+    {"NOLIST", PSEUDO_NOLIST},
+    {"EJECT", PSEUDO_EJECT},
+}});
+
+// PseudoOp code of an upper-case name, or NOT_FOUND (17). The key form is
+// looked up several times a line, so it is inlined where it is used.
 std::uint16_t find_pseudo_op(std::string_view upper_name);
-std::uint16_t find_pseudo_op(NameKey upper_name);
+inline std::uint16_t find_pseudo_op(NameKey upper_name) { return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND); }
 
 // Reads, tokenizes and carries out the next source line. Returns 0 (go on),
 // 2 (end of the main source, no line) or an ErrorCode. Leaves the line in

@@ -24,6 +24,29 @@ constexpr std::array<bool, 256> IS_ATOM_STOPPER = [] {
     return table;
 }();
 
+// Bytes after which an operand may be more than one atom: an operator, a
+// parenthesis, a suffix dot, a quote (a quoted character may hold any of
+// these), a zero byte (it ends the text early) and "&" past the first byte.
+// "!" is listed for the first byte, where it negates.
+constexpr std::array<bool, 256> MAY_END_ATOM = [] {
+    std::array<bool, 256> table = IS_ATOM_STOPPER;
+    for (char c : std::string_view("\"'&!\0", 5)) table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
+// True when the text is one atom through to its end, as the levels of the
+// full reading would find it: no byte that could end the atom or start
+// anything else.
+bool is_single_atom(std::string_view text) {
+    if (text.empty()) return false;
+    const unsigned char first = static_cast<unsigned char>(text.front());
+    if (first != '&' && MAY_END_ATOM[first]) return false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (MAY_END_ATOM[static_cast<unsigned char>(text[i])]) return false;
+    }
+    return true;
+}
+
 // One evaluation: the text, the one cursor that every level reads and
 // advances, and the running type.
 class Evaluator {
@@ -43,7 +66,15 @@ public:
 
     Status evaluate(ExprResult& result) {
         std::uint16_t value = 0;
-        Status status = parse_comparison(value);
+        // One atom, the most common operand, is read without going down
+        // the levels: they would find the same atom and nothing after it.
+        Status status;
+        if (is_single_atom(text_)) {
+            cursor_ = text_.size();
+            status = atom_value(text_, value);
+        } else {
+            status = parse_comparison(value);
+        }
         if (status != OK) return status;
         if (pass_ != 0 && type_ == EXPR_UNDEFINED)
             return fail(ERR_UNDEFINED_LABEL, quoted(diagnosis_ ? diagnosis_->undefined_name : "") + " is not defined");
@@ -213,6 +244,12 @@ private:
         char closing = 0;
         bool inside = false;
         for (;;) {
+            if (!inside) {
+                // Bytes with no rule of their own are passed over in a run.
+                std::size_t at = cursor_;
+                while (at < text_.size() && !MAY_END_ATOM[static_cast<unsigned char>(text_[at])]) ++at;
+                cursor_ = at;
+            }
             char c = peek();
             if (c == '\0') break;
             if (!inside) {
@@ -227,8 +264,12 @@ private:
                 closing = c;
             }
         }
-        std::string_view atom(text_.data() + start, cursor_ - start);
+        return atom_value(std::string_view(text_.data() + start, cursor_ - start), value);
+    }
 
+    // The value of an atom: a constant, or a symbol (0 and the type
+    // undefined when it has no value yet).
+    Status atom_value(std::string_view atom, std::uint16_t& value) {
         std::uint16_t number = 0;
         Status status = parse_constant(atom, number);
         if (status == OK) {
@@ -266,7 +307,11 @@ private:
 
 Status evaluate_expression(std::string_view text, std::uint16_t pass, const SymbolTable& symbols,
                            ExprResult& result, ExprDiagnosis* diagnosis) {
-    if (diagnosis != nullptr) *diagnosis = ExprDiagnosis{};
+    if (diagnosis != nullptr) {
+        // Emptied in place: their memory is kept, no new texts are made.
+        diagnosis->detail.clear();
+        diagnosis->undefined_name.clear();
+    }
     if (text.empty()) {
         if (diagnosis != nullptr) diagnosis->detail = "the operand is missing";
         return ERR_ILLEGAL_OPERAND;
