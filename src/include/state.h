@@ -13,6 +13,7 @@
 #include "error_codes.h"
 #include "files.h"
 #include "../statements/name_index.h"
+#include "../symbols/expression.h"
 #include "../symbols/symbol_table.h"
 
 namespace kestrive {
@@ -191,6 +192,9 @@ struct AssemblerState {
 
     // Scratch text of the listing writer, kept to reuse its memory.
     std::string listing_text;
+    // What the last operand evaluation told beyond its code; kept here so
+    // that an evaluation makes no texts of its own when all goes well.
+    ExprDiagnosis expression_diagnosis;
 
     // Where console messages go; standard output in the program.
     std::ostream* console = nullptr;

@@ -1,6 +1,7 @@
 #include "listing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -175,10 +176,29 @@ std::size_t format_first_line(char* line, const AssemblerState& state, const Ent
         const bool negative = number < 0;
         unsigned long long rest =
             negative ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
-        do {
-            digits[--at] = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
+        // Two digits at a time from a table of the pairs 00 to 99.
+        static constexpr auto PAIRS = [] {
+            std::array<char, 200> pairs{};
+            for (int k = 0; k < 100; ++k) {
+                pairs[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
+                pairs[static_cast<std::size_t>(2 * k + 1)] = static_cast<char>('0' + k % 10);
+            }
+            return pairs;
+        }();
+        while (rest >= 100) {
+            const std::size_t pair = static_cast<std::size_t>(rest % 100) * 2;
+            rest /= 100;
+            at -= 2;
+            digits[at] = PAIRS[pair];
+            digits[at + 1] = PAIRS[pair + 1];
+        }
+        if (rest >= 10) {
+            at -= 2;
+            digits[at] = PAIRS[static_cast<std::size_t>(rest) * 2];
+            digits[at + 1] = PAIRS[static_cast<std::size_t>(rest) * 2 + 1];
+        } else {
+            digits[--at] = static_cast<char>('0' + rest);
+        }
         if (negative) digits[--at] = '-';
         const std::size_t length = sizeof digits - at;
         if (length < 5) put_fill(5 - length, '0');

@@ -92,9 +92,11 @@ public:
             const auto& plain = quoted ? PLAIN.inside : index_ != 0 ? PLAIN.operand : PLAIN.outside;
             if (plain[static_cast<unsigned char>(c)]) {
                 // A run of plain characters is stored in one go, as far as
-                // the field's limit allows; the character that reaches the
-                // limit takes the normal path below. Runs are short: each
-                // character is stored as it is scanned.
+                // the field's limit allows. The character after the run
+                // (one that is not plain, the end of the line, or the one
+                // that reaches the limit) goes straight on to the normal
+                // path below. Runs are short: each character is stored as
+                // it is scanned.
                 const std::size_t at = static_cast<std::size_t>(place_) + count_;
                 const std::size_t room = std::min(MAX_FIELD_CHARS - std::min(count_, MAX_FIELD_CHARS), text_room(at));
                 if (room != 0) {
@@ -110,7 +112,8 @@ public:
                     count_ += n;
                     written_ = std::max(written_, at + n);
                     i = from + n;
-                    continue;
+                    c = i < line.size() ? line[i] : '\0';
+                    ++i;
                 }
             }
             if (!quoted && (c == ' ' || c == '\t')) {
