@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrive {
 
 namespace {
@@ -36,8 +40,20 @@ constexpr PlainCharacters PLAIN = make_plain_characters();
 
 // The position of the first byte at or after i that is neither a blank nor
 // a tab, or the end of the line. Runs of blanks between the columns of a
-// line are tested eight bytes at a time.
+// line are tested sixteen bytes at a time where the processor compares them
+// at once, then eight at a time.
 std::size_t skip_blanks(std::string_view line, std::size_t i) {
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    while (i + 16 <= line.size()) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+        const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(w, blank), _mm_cmpeq_epi8(w, tab));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(either)) & 0xFFFFu;
+        if (other != 0) return i + static_cast<std::size_t>(std::countr_zero(other));
+        i += 16;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
         constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
