@@ -32,7 +32,20 @@ bool same_name(const char* a, const char* b) {
 SymbolTable::Slot SymbolTable::key_of(std::string_view name) {
     static_assert(sizeof(Slot) <= 20, "a symbol's slot stays within 20 bytes");
     Slot key{};
-    if (!name.empty()) std::memcpy(key.name, name.data(), name.size());
+    // At most MAX_NAME_CHARS bytes, copied as two fixed-size pieces that
+    // overlap where the name is shorter than both together, so that no
+    // library call is made for a copy this short.
+    const std::size_t n = name.size();
+    const char* from = name.data();
+    if (n >= 8) {
+        std::memcpy(key.name, from, 8);
+        std::memcpy(key.name + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(key.name, from, 4);
+        std::memcpy(key.name + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) key.name[i] = from[i];
+    }
     key.length = static_cast<std::uint8_t>(name.size());
     return key;
 }
