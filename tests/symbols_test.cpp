@@ -99,6 +99,26 @@ TEST(SymbolTableOps, LookupIsExact) {
     }
 }
 
+// A name is looked up as a view into the text around it, as the tokenizer
+// and the expression evaluator hand it over: the bytes after the view are
+// never part of the name, whatever its length.
+TEST(SymbolTableOps, NameIsTheViewNotTheTextAfterIt) {
+    SymbolTable t;
+    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (std::size_t n = 1; n <= 16; ++n)
+        ASSERT_EQ(define_symbol(t, std::string(text, 0, n), static_cast<std::uint16_t>(n)), 0);
+    for (std::size_t n = 1; n <= 16; ++n) {
+        SCOPED_TRACE(n);
+        std::uint16_t value = 0;
+        EXPECT_EQ(lookup_symbol(t, std::string_view(text).substr(0, n), value), 0);
+        EXPECT_EQ(value, n);
+        // The same letters one place further on are another name.
+        EXPECT_EQ(lookup_symbol(t, std::string_view(text).substr(1, n), value), 15);
+        EXPECT_EQ(define_symbol(t, std::string_view(text).substr(0, n), 99), 13);
+    }
+    EXPECT_EQ(t.size(), 16u);
+}
+
 // Enough symbols to cross several storage blocks and index growths: every
 // one keeps its place and value, names that differ only in their last
 // byte or in length stay apart, and a cleared table starts empty.

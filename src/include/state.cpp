@@ -9,9 +9,15 @@ namespace kestrive {
 
 void LineFields::clear() {
     label = NO_TEXT;
-    fields.fill(NO_TEXT);
+    // Most lines touch a few entries and a few dozen bytes: those are
+    // restored with fixed-size fills, which need no library call.
+    if (fields_dirty_ <= 8) std::fill_n(fields.begin(), 8, NO_TEXT);
+    else std::fill_n(fields.begin(), std::min(fields_dirty_, fields.size()), NO_TEXT);
+    fields_dirty_ = 0;
     comment = NO_TEXT;
-    std::fill_n(field_text.begin(), std::min(dirty_, field_text.size()), '\0');
+    if (dirty_ <= 64) std::fill_n(field_text.begin(), 64, '\0');
+    else if (dirty_ <= 128) std::fill_n(field_text.begin(), 128, '\0');
+    else std::fill_n(field_text.begin(), std::min(dirty_, field_text.size()), '\0');
     dirty_ = 0;
     used_ = 0;
     label_length_ = 0;
@@ -19,11 +25,6 @@ void LineFields::clear() {
     upper_size_ = 0;
     joined_blank.clear();
     mnemonic_key = NameKey{};
-}
-
-void LineFields::set_extent(std::size_t used, std::size_t written) {
-    used_ = std::min(used, fields.size());
-    dirty_ = std::min(written, field_text.size());
 }
 
 void LineFields::fold_mnemonic() {

@@ -2,6 +2,7 @@
 // and what the current line contributes to the object.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <ostream>
@@ -67,10 +68,15 @@ struct LineFields {
     LineFields() { clear(); }
     void clear();
     // The tokenizer's record of what it stored: entry i holds n characters
-    // (set as each entry is closed), `used` entries are in use, and no byte
-    // at or after `written` was stored.
+    // (set as each entry is closed), `used` entries are in use, no entry
+    // of `fields` at or after `touched` was set and no byte at or after
+    // `written` was stored.
     void set_length(std::size_t i, std::size_t n) { lengths_[i] = static_cast<std::uint16_t>(n); }
-    void set_extent(std::size_t used, std::size_t written);
+    void set_extent(std::size_t used, std::size_t touched, std::size_t written) {
+        used_ = std::min(used, fields.size());
+        fields_dirty_ = std::min(touched, fields.size());
+        dirty_ = std::min(written, field_text.size());
+    }
     // The lengths of the label's and the comment's texts, set with them.
     void set_label_length(std::size_t n) { label_length_ = static_cast<std::uint16_t>(n); }
     void set_comment_length(std::size_t n) { comment_length_ = static_cast<std::uint16_t>(n); }
@@ -107,7 +113,9 @@ private:
     std::uint16_t label_length_ = 0;
     std::uint16_t comment_length_ = 0;
     std::array<std::uint16_t, MAX_FIELDS> lengths_{};
-    // Bytes of field_text that may hold text since the last clear.
+    // Entries of `fields` that may have been set and bytes of field_text
+    // that may hold text since the last clear: clear() restores only those.
+    std::size_t fields_dirty_ = MAX_FIELDS;
     std::size_t dirty_ = FIELD_TEXT_SIZE;
     // The folded mnemonic, as long as copy_upper lets one be.
     std::array<char, 256> upper_{};

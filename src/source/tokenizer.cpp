@@ -313,7 +313,7 @@ public:
             out_.set_length(index_, count_);
             ++used;
         }
-        out_.set_extent(used, written_);
+        out_.set_extent(used, std::min(index_ + 1, MAX_FIELDS), written_);
     }
 
     // Why run() failed with the code, told from where it stopped. The

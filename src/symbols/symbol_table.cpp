@@ -1,6 +1,7 @@
 #include "symbol_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -14,49 +15,65 @@ std::uint64_t word_at(const char* bytes) {
     return w;
 }
 
-// Mixes the two name words and the length; the index takes the top bits.
-std::size_t hash_of(const char* name, std::size_t length) {
-    std::uint64_t h = (word_at(name) * 0x9E3779B97F4A7C15ULL) ^ (word_at(name + 8) * 0xC2B2AE3D27D4EB4FULL);
+std::uint32_t half_word_at(const char* bytes) {
+    std::uint32_t w;
+    std::memcpy(&w, bytes, sizeof w);
+    return w;
+}
+
+// Mixes the two name words and the length; the index takes the low bits
+// for the position and the top bits for the tag.
+std::uint64_t hash_of(std::uint64_t first, std::uint64_t second, std::size_t length) {
+    std::uint64_t h = (first * 0x9E3779B97F4A7C15ULL) ^ (second * 0xC2B2AE3D27D4EB4FULL);
     h ^= length;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ULL;
-    return static_cast<std::size_t>(h ^ (h >> 32));
-}
-
-bool same_name(const char* a, const char* b) {
-    return word_at(a) == word_at(b) && word_at(a + 8) == word_at(b + 8);
+    return h ^ (h >> 32);
 }
 
 }  // namespace
 
-SymbolTable::Slot SymbolTable::key_of(std::string_view name) {
-    static_assert(sizeof(Slot) <= 20, "a symbol's slot stays within 20 bytes");
-    Slot key{};
-    // At most MAX_NAME_CHARS bytes, copied as two fixed-size pieces that
-    // overlap where the name is shorter than both together, so that no
-    // library call is made for a copy this short.
+SymbolTable::Key SymbolTable::key_of(std::string_view name) {
     const std::size_t n = name.size();
     const char* from = name.data();
-    if (n >= 8) {
-        std::memcpy(key.name, from, 8);
-        std::memcpy(key.name + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(key.name, from, 4);
-        std::memcpy(key.name + n - 4, from + n - 4, 4);
+    Key key{0, 0, static_cast<std::uint8_t>(n)};
+    if constexpr (std::endian::native == std::endian::little) {
+        // The words the zero-padded name reads as, put together in
+        // registers from loads that stay inside the name: a word stored
+        // bytewise and read back at once would stall the processor.
+        if (n >= 8) {
+            key.first = word_at(from);
+            if (n > 8) key.second = word_at(from + n - 8) >> (8 * (16 - n));
+        } else if (n >= 4) {
+            // Two 4-byte pieces that overlap where the name is shorter
+            // than 8; the bytes they share are the same in both.
+            key.first = half_word_at(from) | (std::uint64_t{half_word_at(from + n - 4)} << (8 * (n - 4)));
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                key.first |= std::uint64_t{static_cast<unsigned char>(from[i])} << (8 * i);
+        }
     } else {
-        for (std::size_t i = 0; i < n; ++i) key.name[i] = from[i];
+        char padded[MAX_NAME_CHARS] = {};
+        std::memcpy(padded, from, n);
+        key.first = word_at(padded);
+        key.second = word_at(padded + 8);
     }
-    key.length = static_cast<std::uint8_t>(name.size());
     return key;
 }
 
-std::size_t SymbolTable::probe(const Slot& key, std::size_t hash) const {
+bool SymbolTable::holds(const Slot& s, const Key& key) {
+    return s.length == key.length && word_at(s.name) == key.first && word_at(s.name + 8) == key.second;
+}
+
+std::size_t SymbolTable::probe(const Key& key, std::uint64_t hash) const {
     const std::size_t mask = index_size_ - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const std::uint32_t number = index_[at];
-        if (number == EMPTY) return at;
-        const Slot& s = slot(number);
-        if (s.length == key.length && same_name(s.name, key.name)) return at;
+    const std::uint32_t tag = tag_of(hash);
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        const std::uint32_t entry = index_[at];
+        if (entry == EMPTY) return at;
+        // Only a slot whose tag matches is read: most other names are
+        // passed over without touching their slots.
+        if ((entry & ~SLOT_MASK) == tag && holds(slot(entry & SLOT_MASK), key)) return at;
     }
 }
 
@@ -67,21 +84,22 @@ void SymbolTable::grow_index() {
     const std::size_t mask = size - 1;
     for (std::size_t i = 0; i < count_; ++i) {
         const Slot& s = slot(i);
-        std::size_t at = hash_of(s.name, s.length) & mask;
+        const std::uint64_t hash = hash_of(word_at(s.name), word_at(s.name + 8), s.length);
+        std::size_t at = static_cast<std::size_t>(hash) & mask;
         while (grown[at] != EMPTY) at = (at + 1) & mask;
-        grown[at] = static_cast<std::uint32_t>(i);
+        grown[at] = tag_of(hash) | static_cast<std::uint32_t>(i);
     }
     index_ = std::move(grown);
     index_size_ = size;
 }
 
 Status SymbolTable::define(std::string_view name, std::uint16_t value) {
+    static_assert(sizeof(Slot) <= 20, "a symbol's slot stays within 20 bytes");
     if (name.size() > MAX_NAME_CHARS) return ERR_COULD_NOT_DEFINE_LABEL;
-    Slot key = key_of(name);
-    key.value = value;
-    const std::size_t hash = hash_of(key.name, key.length);
+    const Key key = key_of(name);
+    const std::uint64_t hash = hash_of(key.first, key.second, key.length);
     if (index_size_ != 0 && index_[probe(key, hash)] != EMPTY) return ERR_LABEL_ALREADY_DEFINED;
-    if (count_ >= EMPTY - 1) return ERR_COULD_NOT_DEFINE_LABEL;
+    if (count_ >= MAX_SYMBOLS) return ERR_COULD_NOT_DEFINE_LABEL;
     try {
         // Room first, so that a failed allocation leaves the table as it was.
         if ((count_ & (BLOCK_SLOTS - 1)) == 0 && (count_ >> BLOCK_SHIFT) == blocks_.size()) {
@@ -92,17 +110,21 @@ Status SymbolTable::define(std::string_view name, std::uint16_t value) {
     } catch (const std::bad_alloc&) {
         return ERR_COULD_NOT_DEFINE_LABEL;
     }
-    blocks_[count_ >> BLOCK_SHIFT][count_ & (BLOCK_SLOTS - 1)] = key;
-    index_[probe(key, hash)] = static_cast<std::uint32_t>(count_);
+    Slot& s = blocks_[count_ >> BLOCK_SHIFT][count_ & (BLOCK_SLOTS - 1)];
+    std::memcpy(s.name, &key.first, sizeof key.first);
+    std::memcpy(s.name + 8, &key.second, sizeof key.second);
+    s.value = value;
+    s.length = key.length;
+    index_[probe(key, hash)] = tag_of(hash) | static_cast<std::uint32_t>(count_);
     ++count_;
     return OK;
 }
 
 const std::uint16_t* SymbolTable::find(std::string_view name) const {
     if (name.size() > MAX_NAME_CHARS || index_size_ == 0) return nullptr;
-    const Slot key = key_of(name);
-    const std::uint32_t number = index_[probe(key, hash_of(key.name, key.length))];
-    return number == EMPTY ? nullptr : &slot(number).value;
+    const Key key = key_of(name);
+    const std::uint32_t entry = index_[probe(key, hash_of(key.first, key.second, key.length))];
+    return entry == EMPTY ? nullptr : &slot(entry & SLOT_MASK).value;
 }
 
 void SymbolTable::clear() {

@@ -29,8 +29,9 @@ class SymbolTable {
 public:
     static constexpr std::size_t MAX_NAME_CHARS = 16;
 
-    // 0, or 13 when the name exists, or 16 when no memory is left or the
-    // name is longer than a slot holds.
+    // 0, or 13 when the name exists, or 16 when no memory is left, the
+    // name is longer than a slot holds or the table holds MAX_SYMBOLS
+    // (67,108,863) names already.
     Status define(std::string_view name, std::uint16_t value);
     // The symbol's value, or nullptr when the name is not defined.
     const std::uint16_t* find(std::string_view name) const;
@@ -92,18 +93,37 @@ private:
     static constexpr std::size_t BLOCK_SLOTS = std::size_t{1} << BLOCK_SHIFT;
     static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
 
-    // The slot form of a name of at most MAX_NAME_CHARS characters.
-    static Slot key_of(std::string_view name);
+    // An index entry holds a slot number in its low SLOT_BITS bits and, above
+    // them, a few bits of the name's hash, so that a probe reads only the
+    // slots whose tag matches. All bits set is a free entry.
+    static constexpr unsigned SLOT_BITS = 26;
+    static constexpr std::uint32_t SLOT_MASK = (std::uint32_t{1} << SLOT_BITS) - 1;
+    // The slot number SLOT_MASK would make a tag-63 entry look free.
+    static constexpr std::size_t MAX_SYMBOLS = SLOT_MASK;
+    static std::uint32_t tag_of(std::uint64_t hash) {
+        return static_cast<std::uint32_t>(hash >> (64 - (32 - SLOT_BITS))) << SLOT_BITS;
+    }
+
+    // A name as the two 8-byte words of its zero-padded slot form, and its
+    // length.
+    struct Key {
+        std::uint64_t first;
+        std::uint64_t second;
+        std::uint8_t length;
+    };
+    // The key of a name of at most MAX_NAME_CHARS characters.
+    static Key key_of(std::string_view name);
+    static bool holds(const Slot& s, const Key& key);
     const Slot& slot(std::size_t i) const { return blocks_[i >> BLOCK_SHIFT][i & (BLOCK_SLOTS - 1)]; }
     // Index position where the name is, or the empty position where it
     // would go.
-    std::size_t probe(const Slot& key, std::size_t hash) const;
+    std::size_t probe(const Key& key, std::uint64_t hash) const;
     void grow_index();
 
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     std::size_t count_ = 0;
-    // Slot numbers, EMPTY where free; its size is 0 or a power of two, at
-    // least 4/3 of the number of symbols.
+    // Tagged slot numbers, EMPTY where free; its size is 0 or a power of
+    // two, at least 4/3 of the number of symbols.
     std::unique_ptr<std::uint32_t[]> index_;
     std::size_t index_size_ = 0;
 };
