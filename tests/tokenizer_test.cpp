@@ -424,3 +424,53 @@ TEST(TokenizerJoinedBlank, OnlyBlanksBetweenLettersOrDigits) {
 }
 
 }  // namespace
+
+// Every byte value in each of the three places a character can stand: in
+// the mnemonic, in an operand field and between quotes. A byte without a
+// rule of its own is stored like a letter; the others split, end or fail
+// the line as their rule says.
+TEST(TokenizerLines, EveryByteInEveryPlace) {
+    const std::string_view enders("$&+-");
+    for (int value = 0; value < 256; ++value) {
+        const char b = static_cast<char>(value);
+        const std::string s(1, b);
+        SCOPED_TRACE("byte " + std::to_string(value));
+        const bool ends_text = b == '\0' || b == '\n';
+        const bool blank = b == ' ' || b == '\t';
+        const bool quote = b == '"' || b == '\'';
+        const bool comment = b == '#' || b == ';';
+        const bool ender = enders.find(b) != std::string_view::npos;
+
+        // Within the mnemonic: "A" b "B". A ")" without "(" fails the line
+        // once it is stored.
+        TokenCase m{"A" + s + "B", none, {"A" + s + "B"}, none};
+        if (ends_text) m.fields = {"A"};
+        else if (blank) m.fields = {"A", "B"};
+        else if (quote) m = {m.line, none, {"A", s + "B"}, none, 12};
+        else if (comment) m = {m.line, none, {"A"}, s + "B"};
+        else if (b == '(') m = {m.line, none, {"A", "(B"}, none, 12};
+        else if (ender || b == ',') m.fields = {"A", s + "B"};
+        else if (b == ')') m = {m.line, none, {"A)"}, none, 12};
+        else if (b == ':') m = {m.line, "A", {"B"}, none};
+        expect_tokens(m);
+
+        // Within an operand field: "X A" b "B".
+        TokenCase o{"X A" + s + "B", none, {"X", "A" + s + "B"}, none};
+        if (ends_text) o.fields = {"X", "A"};
+        else if (blank) o.fields = {"X", "AB"};
+        else if (quote) o = {o.line, none, {"X", "A" + s + "B"}, none, 12};
+        else if (comment) o = {o.line, none, {"X", "A"}, s + "B"};
+        else if (b == '(') o.code = 12;
+        else if (b == ',') o.fields = {"X", "A", ",B"};
+        else if (b == ')') o = {o.line, none, {"X", "A)"}, none, 12};
+        else if (b == ':') o = {o.line, none, {"X", "A"}, none, 9};
+        expect_tokens(o);
+
+        // Between quotes: "X 'A" b "B'". Only the quote that opened the
+        // quotation closes it, and the end of the text leaves it open.
+        TokenCase q{"X 'A" + s + "B'", none, {"X", "'A" + s + "B'"}, none};
+        if (ends_text) q = {q.line, none, {"X", "'A"}, none, 12};
+        else if (b == '\'') q.code = 12;
+        expect_tokens(q);
+    }
+}

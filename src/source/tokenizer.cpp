@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -15,28 +14,69 @@ namespace kestrive {
 
 namespace {
 
-// Characters that are simply stored, outside and inside quotes: everything
-// but the end of the text and the characters the table gives a rule of
-// their own (including "U"/"u", which trigger the EQU test). In an operand
-// field, outside quotes, "$", "&", "+" and "-" are stored like any other:
-// they only end the mnemonic.
-struct PlainCharacters {
-    std::array<bool, 256> outside{};
-    std::array<bool, 256> operand{};
-    std::array<bool, 256> inside{};
+// What a character does where it is read. Plain characters are simply
+// stored; every other class has a rule of its own.
+enum CharClass : std::uint8_t {
+    PLAIN,
+    // A zero byte or a line feed: the text of the line ends.
+    END,
+    // A blank or a tab outside quotes: dropped; the first of a run may end
+    // the mnemonic.
+    BLANK,
+    // A quote outside quotes opens a quotation.
+    OPEN_QUOTE,
+    // A quote inside quotes closes the quotation when it is the one that
+    // opened it.
+    QUOTE,
+    // "#" or ";" outside quotes: the comment begins.
+    COMMENT,
+    // "(" outside quotes: ends the mnemonic and opens a parenthesis.
+    OPEN,
+    // "$", "&", "+" and "-" end the mnemonic; in an operand field they are
+    // plain.
+    ENDER,
+    COMMA,
+    CLOSE,
+    COLON,
+    // "U" and "u" are stored, then the EQU test follows.
+    LETTER_U,
 };
 
-constexpr PlainCharacters make_plain_characters() {
-    PlainCharacters t;
-    for (int c = 0; c < 256; ++c) t.outside[c] = t.inside[c] = true;
-    for (unsigned char c : std::string_view("\0\n\"'Uu", 6)) t.outside[c] = t.inside[c] = false;
-    for (unsigned char c : std::string_view(" \t#;($&+-,):")) t.outside[c] = false;
-    t.operand = t.outside;
-    for (unsigned char c : std::string_view("$&+-")) t.operand[c] = true;
+// The class of every byte in the three places a character can stand: in
+// the mnemonic field, in an operand field, between quotes.
+struct ClassTables {
+    std::array<CharClass, 256> mnemonic{};
+    std::array<CharClass, 256> operand{};
+    std::array<CharClass, 256> quoted{};
+};
+
+constexpr ClassTables make_class_tables() {
+    ClassTables t;
+    for (auto* table : {&t.mnemonic, &t.operand, &t.quoted}) {
+        (*table)['\0'] = END;
+        (*table)['\n'] = END;
+        (*table)['U'] = LETTER_U;
+        (*table)['u'] = LETTER_U;
+    }
+    t.quoted['"'] = QUOTE;
+    t.quoted['\''] = QUOTE;
+    for (auto* table : {&t.mnemonic, &t.operand}) {
+        (*table)[' '] = BLANK;
+        (*table)['\t'] = BLANK;
+        (*table)['"'] = OPEN_QUOTE;
+        (*table)['\''] = OPEN_QUOTE;
+        (*table)['#'] = COMMENT;
+        (*table)[';'] = COMMENT;
+        (*table)['('] = OPEN;
+        (*table)[','] = COMMA;
+        (*table)[')'] = CLOSE;
+        (*table)[':'] = COLON;
+    }
+    for (unsigned char c : std::string_view("$&+-")) t.mnemonic[c] = ENDER;
     return t;
 }
 
-constexpr PlainCharacters PLAIN = make_plain_characters();
+constexpr ClassTables CLASSES = make_class_tables();
 
 // The position of the first byte at or after i that is neither a blank nor
 // a tab, or the end of the line. Runs of blanks between the columns of a
@@ -92,228 +132,128 @@ std::string failure_words(Status code, bool double_quote, bool single_quote, boo
     }
 }
 
+// A letter or digit of the C locale, the only one the program runs in.
+constexpr bool is_letter_or_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A blank run inside an operand field, from run_start to before next, that
+// stands between two letters or digits (field, of count characters, ends
+// in one and line[next] is one), for the first such run of the line: kept
+// with the letters and digits around it, as written, and with the runs
+// that join further letters and digits straight on ("1 2 3" read as
+// "123").
+void note_joined_blank(LineFields& out, const char* field, std::size_t count, std::string_view line,
+                       std::size_t run_start, std::size_t next) {
+    std::size_t left = count;
+    while (left > 0 && is_letter_or_digit(field[left - 1])) --left;
+    std::size_t right = next;
+    for (;;) {
+        while (right < line.size() && is_letter_or_digit(line[right])) ++right;
+        std::size_t after = right;
+        while (after < line.size() && (line[after] == ' ' || line[after] == '\t')) ++after;
+        if (after == right || after >= line.size() || !is_letter_or_digit(line[after])) break;
+        right = after;
+    }
+    out.joined_blank.assign(field + left, count - left);
+    out.joined_blank.append(line.substr(run_start, right - run_start));
+}
+
 // One pass over the characters of a line with the state the tokenizer
 // needs: the field being filled, the open quote, the parenthesis depth and
-// whether a label was seen.
+// whether a label was seen. The state lives in this object, which never
+// leaves the function that tokenizes, so that it stays in registers.
 class Tokenizer {
 public:
-    explicit Tokenizer(LineFields& out) : out_(out) { out_.fields[0] = 0; }
-
-    Status run(std::string_view line) {
-        std::size_t i = 0;
-        while (index_ < MAX_FIELDS) {
-            char c = i < line.size() ? line[i] : '\0';
-            ++i;
-            bool quoted = quote_ != 0;
-            const auto& plain = quoted ? PLAIN.inside : index_ != 0 ? PLAIN.operand : PLAIN.outside;
-            if (plain[static_cast<unsigned char>(c)]) {
-                // A run of plain characters is stored in one go, as far as
-                // the field's limit allows. The character after the run
-                // (one that is not plain, the end of the line, or the one
-                // that reaches the limit) goes straight on to the normal
-                // path below. Runs are short: each character is stored as
-                // it is scanned.
-                const std::size_t at = static_cast<std::size_t>(place_) + count_;
-                const std::size_t room = std::min(MAX_FIELD_CHARS - std::min(count_, MAX_FIELD_CHARS), text_room(at));
-                if (room != 0) {
-                    const std::size_t from = i - 1;
-                    const char* text = line.data() + from;
-                    const std::size_t limit = std::min(room, line.size() - from);
-                    char* to = out_.field_text.data() + at;
-                    std::size_t n = 0;
-                    do {
-                        to[n] = text[n];
-                        ++n;
-                    } while (n < limit && plain[static_cast<unsigned char>(text[n])]);
-                    count_ += n;
-                    written_ = std::max(written_, at + n);
-                    i = from + n;
-                    c = i < line.size() ? line[i] : '\0';
-                    ++i;
-                }
-            }
-            if (!quoted && (c == ' ' || c == '\t')) {
-                // Blanks and tabs outside quotes are dropped; the first of a
-                // run may end the mnemonic, the others change nothing.
-                if (index_ == 0 && count_ != 0) new_field();
-                const std::size_t run_start = i - 1;
-                i = skip_blanks(line, i);
-                if (index_ != 0 && count_ != 0) note_joined_blank(line, run_start, i);
-                continue;
-            }
-            if (c == '\0' || c == '\n') {
-                if (quoted || depth_ != 0) return ERR_ILLEGAL_QUOTE_OR_PAREN;
-                if (count_ == 0) out_.fields[index_] = LineFields::NO_TEXT;
-                return OK;
-            }
-            Status status = quoted ? inside_quotes(c) : outside_quotes(c, line, i);
-            if (status != CONTINUE) return status;
-        }
-        // A 129th field would have begun: the rest of the line is ignored.
-        return (quote_ != 0 || depth_ != 0) ? ERR_ILLEGAL_QUOTE_OR_PAREN : OK;
+    Tokenizer(std::string_view line, LineFields& out) : line_(line), out_(out), text_(out.field_text.data()) {
+        out_.fields[0] = 0;
     }
 
-private:
-    static constexpr Status CONTINUE = 0xFFFF;
-
-    Status inside_quotes(char c) {
-        if (c == quote_) quote_ = 0;
-        return store_and_test(c);
-    }
-
-    // Every character but the blanks, tabs and plain runs that run() takes.
-    Status outside_quotes(char c, std::string_view line, std::size_t next) {
-        switch (c) {
-        case '"':
-        case '\'':
-            quote_ = c;
-            if (index_ == 0 && count_ != 0 && !new_field()) return CONTINUE;
-            return store(c);
-        case '#':
-        case ';':
-            return comment(line.substr(next - 1));
-        case '(':
-            ++depth_;
-            [[fallthrough]];
-        case '$':
-        case '&':
-        case '+':
-        case '-':
-            if (index_ == 0 && count_ != 0 && !new_field()) return CONTINUE;
-            return store(c);
-        case ',':
-            if (count_ != 0 && !new_field()) return CONTINUE;
-            return store(c);
-        case ')': {
-            Status status = store(c);
-            if (status != CONTINUE) return status;
-            if (depth_ == 0) return ERR_ILLEGAL_QUOTE_OR_PAREN;
-            --depth_;
-            return CONTINUE;
-        }
-        case ':':
-            if (depth_ != 0) return store(c);
-            return label_colon();
-        default:
-            return store_and_test(c);
-        }
-    }
-
-    static bool is_letter_or_digit(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
-
-    // A blank run inside an operand field, from run_start to before next:
-    // when it stands between two letters or digits, the first such run of
-    // the line is kept with the letters and digits around it, as written,
-    // and with the runs that join further letters and digits straight on
-    // ("1 2 3" read as "123").
-    void note_joined_blank(std::string_view line, std::size_t run_start, std::size_t next) {
-        if (!out_.joined_blank.empty() || next >= line.size() || !is_letter_or_digit(line[next])) return;
-        const char* field = out_.field_text.data() + place_;
-        std::size_t left = count_;
-        if (!is_letter_or_digit(field[left - 1])) return;
-        while (left > 0 && is_letter_or_digit(field[left - 1])) --left;
-        std::size_t right = next;
+    Status run() {
         for (;;) {
-            while (right < line.size() && is_letter_or_digit(line[right])) ++right;
-            std::size_t after = right;
-            while (after < line.size() && (line[after] == ' ' || line[after] == '\t')) ++after;
-            if (after == right || after >= line.size() || !is_letter_or_digit(line[after])) break;
-            right = after;
+            copy_plain_run();
+            // The character after the run: one that is not plain, the end
+            // of the line, or the one that reaches the field's limit.
+            const char c = i_ < line_.size() ? line_[i_] : '\0';
+            ++i_;
+            switch ((*classes_)[static_cast<unsigned char>(c)]) {
+            case PLAIN:
+                if (!store(c)) return ERR_OPERAND_TOO_LONG;
+                break;
+            case END:
+                if (quote_ != 0 || depth_ != 0) return ERR_ILLEGAL_QUOTE_OR_PAREN;
+                if (count_ == 0) mark_absent();
+                return OK;
+            case BLANK: {
+                // The first blank after the mnemonic ends it; blanks in an
+                // operand field are dropped.
+                if (index_ == 0 && count_ != 0) new_field();
+                const std::size_t run_start = i_ - 1;
+                i_ = skip_blanks(line_, i_);
+                if (index_ != 0 && count_ != 0 && out_.joined_blank.empty() && i_ < line_.size() &&
+                    is_letter_or_digit(line_[i_]) && is_letter_or_digit(text_[place_ + count_ - 1])) {
+                    note_joined_blank(out_, text_ + place_, count_, line_, run_start, i_);
+                }
+                break;
+            }
+            case OPEN_QUOTE:
+                if (index_ == 0 && count_ != 0) new_field();
+                quote_ = c;
+                classes_ = &CLASSES.quoted;
+                if (!store(c)) return ERR_OPERAND_TOO_LONG;
+                break;
+            case QUOTE:
+                if (c == quote_) {
+                    quote_ = 0;
+                    classes_ = index_ != 0 ? &CLASSES.operand : &CLASSES.mnemonic;
+                }
+                if (!store(c)) return ERR_OPERAND_TOO_LONG;
+                break;
+            case COMMENT:
+                comment();
+                return OK;
+            case OPEN:
+                ++depth_;
+                [[fallthrough]];
+            case ENDER:
+                if (index_ == 0 && count_ != 0) new_field();
+                if (!store(c)) return ERR_OPERAND_TOO_LONG;
+                break;
+            case COMMA:
+                // A 129th field would begin: the rest of the line is ignored.
+                if (count_ != 0 && !new_field()) return depth_ != 0 ? ERR_ILLEGAL_QUOTE_OR_PAREN : OK;
+                if (!store(c)) return ERR_OPERAND_TOO_LONG;
+                break;
+            case CLOSE:
+                if (!store(c)) return ERR_OPERAND_TOO_LONG;
+                if (depth_ == 0) return ERR_ILLEGAL_QUOTE_OR_PAREN;
+                --depth_;
+                break;
+            case COLON:
+                if (depth_ != 0) {
+                    if (!store(c)) return ERR_OPERAND_TOO_LONG;
+                } else if (const Status status = label_colon(); status != OK) {
+                    return status;
+                }
+                break;
+            case LETTER_U:
+                if (!store(c)) return ERR_OPERAND_TOO_LONG;
+                if (index_ == 1 && count_ == 3) equ_test();
+                break;
+            }
         }
-        out_.joined_blank.assign(field + left, count_ - left);
-        out_.joined_blank.append(line.substr(run_start, right - run_start));
     }
 
-    // Characters that can be written from offset `at` on: the last byte of
-    // field_text stays a terminator whatever the input.
-    std::size_t text_room(std::size_t at) const {
-        return at + 1 < out_.field_text.size() ? out_.field_text.size() - at - 1 : 0;
-    }
-
-    // Stores the character; a "U" or "u" then gets the EQU test.
-    Status store_and_test(char c) {
-        Status status = store(c);
-        if (status == CONTINUE && (c == 'U' || c == 'u')) equ_test();
-        return status;
-    }
-
-    Status store(char c) {
-        std::size_t at = static_cast<std::size_t>(place_) + count_;
-        if (text_room(at) == 0) return ERR_OPERAND_TOO_LONG;
-        out_.field_text[at] = c;
-        written_ = std::max(written_, at + 1);
-        ++count_;
-        if (count_ > MAX_FIELD_CHARS) return ERR_OPERAND_TOO_LONG;
-        return CONTINUE;
-    }
-
-    // Starts the next field after the current one. False when that would be
-    // the 129th field: the loop then ends and the character that would have
-    // opened it is not stored.
-    bool new_field() {
-        out_.set_length(index_, count_);
-        if (index_ == 0) first_length_ = count_;
-        ++index_;
-        place_ = static_cast<std::int16_t>(place_ + count_ + 1);
-        count_ = 0;
-        if (index_ >= MAX_FIELDS) return false;
-        out_.fields[index_] = place_;
-        return true;
-    }
-
-    Status comment(std::string_view rest) {
-        std::size_t at = static_cast<std::size_t>(place_) + count_ + 1;
-        if (count_ == 0) out_.fields[index_] = LineFields::NO_TEXT;
-        out_.comment = static_cast<std::int16_t>(at);
-        // The rest of the line up to its end (a zero byte ends the text),
-        // as much as field_text holds before its last terminator.
-        rest = rest.substr(0, std::min(rest.find('\0'), rest.size()));
-        const std::size_t n = std::min(rest.size(), text_room(at));
-        std::copy_n(rest.data(), n, out_.field_text.data() + at);
-        out_.set_comment_length(n);
-        written_ = std::max(written_, at + n);
-        return OK;
-    }
-
-    Status label_colon() {
-        if (index_ != 0) return ERR_ILLEGAL_OPERAND;
-        if (label_seen_) return ERR_LABEL_TYPE_MISMATCH;
-        if (count_ > MAX_LABEL_CHARS) return ERR_LABEL_TOO_LONG;
-        out_.label = place_;
-        out_.set_label_length(count_);
-        place_ = static_cast<std::int16_t>(place_ + count_ + 1);
-        count_ = 0;
-        out_.fields[0] = place_;
-        label_seen_ = true;
-        return CONTINUE;
-    }
-
-    // A name followed by EQU or equ is a label without a colon.
-    void equ_test() {
-        if (index_ != 1 || count_ != 3) return;
-        std::string_view text(out_.field_text.data() + place_, 3);
-        if (text != "EQU" && text != "equ") return;
-        out_.label = out_.fields[0];
-        out_.set_label_length(first_length_);
-        out_.fields[0] = out_.fields[1];
-        out_.set_length(0, 3);
-        first_length_ = 3;
-        place_ = static_cast<std::int16_t>(place_ + count_ + 1);
-        count_ = 0;
-        out_.fields[1] = place_;
-    }
-
-public:
     // Records the extent of what run() stored: the entries before the
     // current one were closed with their lengths, the current one holds
     // count_ characters unless it was found empty.
     void finish() {
         std::size_t used = index_;
-        if (index_ < MAX_FIELDS && out_.fields[index_] != LineFields::NO_TEXT) {
+        if (index_ < MAX_FIELDS && !absent_) {
             out_.set_length(index_, count_);
             ++used;
         }
-        out_.set_extent(used, std::min(index_ + 1, MAX_FIELDS), written_);
+        out_.set_extent(used, std::min(index_ + 1, MAX_FIELDS), std::max(place_ + count_, comment_end_));
     }
 
     // Why run() failed with the code, told from where it stopped. The
@@ -325,25 +265,131 @@ public:
     }
 
 private:
+    // Stores the run of plain characters that starts at i_, as far as the
+    // field's limit allows. count_ is at most MAX_FIELD_CHARS here: a store
+    // that passes it ends the line.
+    void copy_plain_run() {
+        const std::size_t at = place_ + count_;
+        const std::size_t limit = std::min({MAX_FIELD_CHARS - count_, text_room(at), line_.size() - i_});
+        const char* from = line_.data() + i_;
+        char* to = text_ + at;
+        const auto& classes = *classes_;
+        std::size_t n = 0;
+        while (n < limit && classes[static_cast<unsigned char>(from[n])] == PLAIN) {
+            to[n] = from[n];
+            ++n;
+        }
+        i_ += n;
+        count_ += n;
+    }
+
+    // Characters that can be written from offset `at` on: the last byte of
+    // field_text stays a terminator whatever the input.
+    static std::size_t text_room(std::size_t at) { return at + 1 < FIELD_TEXT_SIZE ? FIELD_TEXT_SIZE - at - 1 : 0; }
+
+    // Stores one character; false when the field or field_text is full.
+    bool store(char c) {
+        const std::size_t at = place_ + count_;
+        if (text_room(at) == 0) return false;
+        text_[at] = c;
+        ++count_;
+        return count_ <= MAX_FIELD_CHARS;
+    }
+
+    // The current entry is found empty where the line ends.
+    void mark_absent() {
+        out_.fields[index_] = LineFields::NO_TEXT;
+        absent_ = true;
+    }
+
+    // Starts the next field after the current one. False when that would be
+    // the 129th field: the character that would have opened it is not
+    // stored.
+    bool new_field() {
+        out_.set_length(index_, count_);
+        if (index_ == 0) first_length_ = count_;
+        ++index_;
+        classes_ = &CLASSES.operand;
+        place_ += count_ + 1;
+        count_ = 0;
+        if (index_ >= MAX_FIELDS) return false;
+        out_.fields[index_] = static_cast<std::int16_t>(place_);
+        return true;
+    }
+
+    // The rest of the line from the comment character on, up to its end (a
+    // zero byte ends the text), as much as field_text holds before its last
+    // terminator.
+    void comment() {
+        const std::size_t at = place_ + count_ + 1;
+        if (count_ == 0) mark_absent();
+        out_.comment = static_cast<std::int16_t>(at);
+        std::string_view rest = line_.substr(i_ - 1);
+        rest = rest.substr(0, std::min(rest.find('\0'), rest.size()));
+        const std::size_t n = std::min(rest.size(), text_room(at));
+        std::copy_n(rest.data(), n, text_ + at);
+        out_.set_comment_length(n);
+        comment_end_ = at + n;
+    }
+
+    Status label_colon() {
+        if (index_ != 0) return ERR_ILLEGAL_OPERAND;
+        if (label_seen_) return ERR_LABEL_TYPE_MISMATCH;
+        if (count_ > MAX_LABEL_CHARS) return ERR_LABEL_TOO_LONG;
+        out_.label = static_cast<std::int16_t>(place_);
+        out_.set_label_length(count_);
+        place_ += count_ + 1;
+        count_ = 0;
+        out_.fields[0] = static_cast<std::int16_t>(place_);
+        label_seen_ = true;
+        return OK;
+    }
+
+    // A name followed by EQU or equ is a label without a colon: called
+    // when the first operand field has just reached three characters.
+    void equ_test() {
+        const std::string_view text(text_ + place_, 3);
+        if (text != "EQU" && text != "equ") return;
+        out_.label = out_.fields[0];
+        out_.set_label_length(first_length_);
+        out_.fields[0] = out_.fields[1];
+        out_.set_length(0, 3);
+        first_length_ = 3;
+        place_ += count_ + 1;
+        count_ = 0;
+        out_.fields[1] = static_cast<std::int16_t>(place_);
+    }
+
+    const std::string_view line_;
     LineFields& out_;
-    std::size_t written_ = 0;
+    char* const text_;
+    // The next character of the line to read.
+    std::size_t i_ = 0;
+    // The entry being filled, where its text starts and how many
+    // characters it holds.
     std::size_t index_ = 0;
+    std::size_t place_ = 0;
     std::size_t count_ = 0;
     // The length of the first field's text once it is closed.
     std::size_t first_length_ = 0;
-    std::int16_t place_ = 0;
+    // The end of the comment's text, 0 without one.
+    std::size_t comment_end_ = 0;
+    // The classes of the place being read: mnemonic, operand or quoted.
+    const std::array<CharClass, 256>* classes_ = &CLASSES.mnemonic;
     // The quote that opened the quotation being read, 0 outside quotes:
     // only the same quote closes it.
     char quote_ = 0;
     int depth_ = 0;
     bool label_seen_ = false;
+    // The current entry was found empty where the line ends.
+    bool absent_ = false;
 };
 
 }  // namespace
 
 Status tokenize_line(std::string_view line, LineFields& fields, std::string* problem) {
-    Tokenizer tokenizer(fields);
-    Status status = tokenizer.run(line);
+    Tokenizer tokenizer(line, fields);
+    const Status status = tokenizer.run();
     tokenizer.finish();
     fields.fold_mnemonic();
     if (status != OK && problem != nullptr) *problem = tokenizer.problem(status);
