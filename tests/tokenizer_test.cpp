@@ -321,6 +321,40 @@ TEST(TokenizerLimits, FieldTableAndFieldLength) {
     }
 }
 
+// Lines longer than a field may be (the reader never delivers one, but the
+// tokenizer still guards its storage) follow the same rules as short ones
+// until a limit is reached, and field_text is never written past its end.
+TEST(TokenizerLimits, LongLinesKeepEveryRule) {
+    const std::string blanks(250, ' ');
+    const std::vector<TokenCase> cases = {
+        // 256 characters, no field near its limit.
+        {"L: NOP" + blanks, "L", {"NOP"}, none},
+        {"X ;" + std::string(253, 'c'), none, {"X"}, ";" + std::string(253, 'c')},
+        {"DB 1" + blanks + "2", none, {"DB", "12"}, none},
+        // 300 characters, 255 of them in the last field.
+        {"LIA " + std::string(41, ' ') + std::string(255, '9'), none, {"LIA", std::string(255, '9')}, none},
+        // The 256th character of a field in the middle of a longer line.
+        {"X " + std::string(256, 'E') + " Y", none, {"X", std::string(256, 'E')}, none, 4},
+        // Each EQU moves the label on and adds a terminator: the 128th
+        // one reaches the last byte of field_text with its "Q".
+        {"A " + [] {
+             std::string equs;
+             for (int i = 0; i < 128; ++i) equs += "EQU";
+             return equs;
+         }(),
+         "EQU", {"EQU", "E"}, none, 4},
+    };
+    for (const auto& c : cases) expect_tokens(c);
+
+    std::string equs = "A ";
+    for (int i = 0; i < 128; ++i) equs += "EQU";
+    LineFields lf;
+    std::string problem;
+    EXPECT_EQ(tokenize_line(equs, lf, &problem), 4);
+    EXPECT_EQ(problem, "the fields of the line exceed 511 characters");
+    EXPECT_EQ(lf.field_text.back(), '\0');
+}
+
 TEST(CopyUpper, FoldsOnlyAsciiLetters) {
     struct Case {
         std::string in, out;

@@ -163,6 +163,16 @@ void note_joined_blank(LineFields& out, const char* field, std::size_t count, st
 // needs: the field being filled, the open quote, the parenthesis depth and
 // whether a label was seen. The state lives in this object, which never
 // leaves the function that tokenizes, so that it stays in registers.
+//
+// GUARDED tests the limits of a field (MAX_FIELD_CHARS) and of field_text
+// at every store. A line of at most MAX_FIELD_CHARS characters reaches
+// neither: a field holds only characters of the line, and each character
+// moves the end of the stored text on by at most one byte, except that a
+// comma that starts a field adds a terminator (127 times at most), as do
+// the first field's end by "$&+-(" or a quote, an EQU found (three
+// characters each, before the first comma) and the comment: at most
+// 255 + 127 + 43 + 2 bytes, well inside the 511 of field_text.
+template <bool GUARDED>
 class Tokenizer {
 public:
     Tokenizer(std::string_view line, LineFields& out) : line_(line), out_(out), text_(out.field_text.data()) {
@@ -270,7 +280,8 @@ private:
     // that passes it ends the line.
     void copy_plain_run() {
         const std::size_t at = place_ + count_;
-        const std::size_t limit = std::min({MAX_FIELD_CHARS - count_, text_room(at), line_.size() - i_});
+        std::size_t limit = line_.size() - i_;
+        if constexpr (GUARDED) limit = std::min({MAX_FIELD_CHARS - count_, text_room(at), limit});
         const char* from = line_.data() + i_;
         char* to = text_ + at;
         const auto& classes = *classes_;
@@ -290,10 +301,10 @@ private:
     // Stores one character; false when the field or field_text is full.
     bool store(char c) {
         const std::size_t at = place_ + count_;
-        if (text_room(at) == 0) return false;
+        if (GUARDED && text_room(at) == 0) return false;
         text_[at] = c;
         ++count_;
-        return count_ <= MAX_FIELD_CHARS;
+        return !GUARDED || count_ <= MAX_FIELD_CHARS;
     }
 
     // The current entry is found empty where the line ends.
@@ -326,7 +337,7 @@ private:
         out_.comment = static_cast<std::int16_t>(at);
         std::string_view rest = line_.substr(i_ - 1);
         rest = rest.substr(0, std::min(rest.find('\0'), rest.size()));
-        const std::size_t n = std::min(rest.size(), text_room(at));
+        const std::size_t n = GUARDED ? std::min(rest.size(), text_room(at)) : rest.size();
         std::copy_n(rest.data(), n, text_ + at);
         out_.set_comment_length(n);
         comment_end_ = at + n;
@@ -385,15 +396,22 @@ private:
     bool absent_ = false;
 };
 
-}  // namespace
-
-Status tokenize_line(std::string_view line, LineFields& fields, std::string* problem) {
-    Tokenizer tokenizer(line, fields);
+template <bool GUARDED>
+Status tokenize(std::string_view line, LineFields& fields, std::string* problem) {
+    Tokenizer<GUARDED> tokenizer(line, fields);
     const Status status = tokenizer.run();
     tokenizer.finish();
     fields.fold_mnemonic();
     if (status != OK && problem != nullptr) *problem = tokenizer.problem(status);
     return status;
+}
+
+}  // namespace
+
+Status tokenize_line(std::string_view line, LineFields& fields, std::string* problem) {
+    // Every line the reader delivers is short enough to need no limit test.
+    if (line.size() <= MAX_FIELD_CHARS) return tokenize<false>(line, fields, problem);
+    return tokenize<true>(line, fields, problem);
 }
 
 std::string upper_ascii(std::string_view text) {
