@@ -81,8 +81,9 @@ constexpr ClassTables CLASSES = make_class_tables();
 // The position of the first byte at or after i that is neither a blank nor
 // a tab, or the end of the line. Runs of blanks between the columns of a
 // line are tested sixteen bytes at a time where the processor compares them
-// at once, then eight at a time.
-std::size_t skip_blanks(std::string_view line, std::size_t i) {
+// at once, then eight at a time. Kept inline: a call per blank run costs
+// more than the test itself.
+[[gnu::always_inline]] inline std::size_t skip_blanks(std::string_view line, std::size_t i) {
 #if defined(__SSE2__)
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i tab = _mm_set1_epi8('\t');
