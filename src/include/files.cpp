@@ -84,16 +84,25 @@ std::size_t InputFile::read_block(void* destination, std::size_t bytes) {
     return from_buffer + std::fread(out + from_buffer, 1, bytes - from_buffer, file_);
 }
 
+TextOutputFile::TextOutputFile() : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)) {}
+
 bool TextOutputFile::create(const std::string& path) {
     close();
     failed_ = false;
-    pending_.clear();
+    size_ = 0;
     file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) return false;
-    // Room for a full buffer and the line that fills it, so that appending
-    // never has to grow it.
-    pending_.reserve(FLUSH_SIZE + 4096);
-    return true;
+    return file_ != nullptr;
+}
+
+void TextOutputFile::append(const char* text, std::size_t length) {
+    while (length != 0) {
+        const std::size_t k = std::min(length, CAPACITY - size_);
+        std::memcpy(buffer_.get() + size_, text, k);
+        size_ += k;
+        text += k;
+        length -= k;
+        if (size_ >= FLUSH_SIZE) flush();
+    }
 }
 
 void TextOutputFile::write(std::string_view text) {
@@ -102,28 +111,24 @@ void TextOutputFile::write(std::string_view text) {
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) {
-            pending_.append(text.substr(start));
+            append(text.data() + start, text.size() - start);
             break;
         }
-        pending_.append(text.substr(start, end - start));
-        pending_.append("\r\n");
+        append(text.data() + start, end - start);
+        append("\r\n", 2);
         start = end + 1;
     }
-    commit();
 }
 
 void TextOutputFile::write_lines(std::string_view text) {
     if (file_ == nullptr) return;
-    pending_.append(text);
-    commit();
+    append(text.data(), text.size());
 }
 
 void TextOutputFile::flush() {
     // Without a file (none created, or closed) text is dropped.
-    if (file_ != nullptr && !pending_.empty() &&
-        std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size())
-        failed_ = true;
-    pending_.clear();
+    if (file_ != nullptr && size_ != 0 && std::fwrite(buffer_.get(), 1, size_, file_) != size_) failed_ = true;
+    size_ = 0;
 }
 
 bool TextOutputFile::close() {

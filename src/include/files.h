@@ -64,11 +64,14 @@ private:
 };
 
 // A text file of the listing and object layout: every "\n" handed to it is
-// written as CR LF, on every platform. Text is collected in one buffer of
-// about FLUSH_SIZE bytes and written whenever that fills.
+// written as CR LF, on every platform. Text is collected in one buffer and
+// written whenever FLUSH_SIZE bytes of it are pending.
 class TextOutputFile {
 public:
-    TextOutputFile() = default;
+    // A writer may store this many bytes at tail() before it commits them.
+    static constexpr std::size_t LINE_ROOM = 1024;
+
+    TextOutputFile();
     TextOutputFile(const TextOutputFile&) = delete;
     TextOutputFile& operator=(const TextOutputFile&) = delete;
     ~TextOutputFile() { close(); }
@@ -78,12 +81,14 @@ public:
     void write(std::string_view text);
     // Text whose lines already end with CR LF.
     void write_lines(std::string_view text);
-    // The pending text itself, for a writer that formats lines (ended by CR
-    // LF) straight into it; commit() after each line or few keeps it below
-    // a fixed size.
-    std::string& pending_text() { return pending_; }
-    void commit() {
-        if (pending_.size() >= FLUSH_SIZE) flush();
+    // Where the next pending text goes, for a writer that formats lines
+    // (ended by CR LF) straight into the buffer: LINE_ROOM bytes are free
+    // there, since pending text is written out before it reaches FLUSH_SIZE
+    // bytes. The writer then hands the end of what it stored to commit().
+    char* tail() { return buffer_.get() + size_; }
+    void commit(char* end) {
+        size_ = static_cast<std::size_t>(end - buffer_.get());
+        if (size_ >= FLUSH_SIZE) flush();
     }
     // Closes the file; false when any write or the close failed.
     bool close();
@@ -91,12 +96,18 @@ public:
 private:
     // Pending text is written once it reaches this size.
     static constexpr std::size_t FLUSH_SIZE = 65536;
+    static constexpr std::size_t CAPACITY = FLUSH_SIZE + LINE_ROOM;
 
+    // Adds text as it is, writing out the buffer whenever it fills.
+    void append(const char* text, std::size_t length);
     void flush();
 
     std::FILE* file_ = nullptr;
     bool failed_ = false;
-    std::string pending_;
+    // CAPACITY bytes, of which the first size_ are pending; size_ stays
+    // below FLUSH_SIZE between calls.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace kestrive

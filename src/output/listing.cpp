@@ -44,9 +44,19 @@ const ErrorEntry ERROR_TABLE[ERROR_TABLE_ROWS] = {
 
 namespace {
 
-// A decimal number with zeros in front up to `width` digits ("%05d", "%03d").
-template <class Out>
-void append_decimal(Out& out, long long value, std::size_t width) {
+// The digits of every number from 00 to 99, number k at 2 * k.
+constexpr std::array<char, 200> DECIMAL_PAIRS = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t k = 0; k < 100; ++k) {
+        pairs[2 * k] = static_cast<char>('0' + k / 10);
+        pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}();
+
+// Stores a decimal number with zeros in front up to `width` digits ("%05d",
+// "%03d") at to; gives the end. At most 20 + width characters.
+char* put_decimal(char* to, long long value, std::size_t width) {
     char digits[24];
     std::size_t at = sizeof digits;
     const bool negative = value < 0;
@@ -57,22 +67,64 @@ void append_decimal(Out& out, long long value, std::size_t width) {
     } while (rest != 0);
     if (negative) digits[--at] = '-';
     const std::size_t length = sizeof digits - at;
-    if (length < width) out.append(width - length, '0');
-    out.append(digits + at, length);
+    for (std::size_t k = length; k < width; ++k) *to++ = '0';
+    std::memcpy(to, digits + at, length);
+    return to + length;
 }
 
-// Left-justifies text in width characters; a longer text stays whole.
-template <class Out>
-void pad_right(Out& out, std::string_view text, std::size_t width) {
-    out.append(text);
-    if (text.size() < width) out.append(width - text.size(), ' ');
+// Copies text to `to`; gives the end. Most texts of a line are a few
+// characters long: they are copied with two fixed-size moves that may
+// overlap, which costs less than a library call.
+char* put_text(char* to, std::string_view text) {
+    const std::size_t n = text.size();
+    const char* from = text.data();
+    if (n >= 8) {
+        if (n <= 16) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + n - 8, from + n - 8, 8);
+        } else if (n <= 32) {
+            std::memcpy(to, from, 16);
+            std::memcpy(to + n - 16, from + n - 16, 16);
+        } else {
+            std::memcpy(to, from, n);
+        }
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n != 0) {
+        // One, two or three characters: first, middle and last.
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+    return to + n;
+}
+
+// Every run of padding in a line is at most this long. A run is stored as a
+// whole block of blanks; those past its end are overwritten by what follows
+// or lie past the end of the line, inside the room a line is formatted in.
+constexpr std::size_t BLANK_RUN = 32;
+
+void put_blank_run(char* to) { std::memset(to, ' ', BLANK_RUN); }
+
+// Left-justifies text in width (at most BLANK_RUN) characters; a longer
+// text stays whole. Gives the end.
+char* put_padded(char* to, std::string_view text, std::size_t width) {
+    put_blank_run(to);
+    put_text(to, text);
+    return to + std::max(text.size(), width);
 }
 
 enum class Layout { PLAIN, TAB, CONSOLE };
 
 // The listing file ends its lines with CR LF, the console with LF.
-std::string_view line_end(Layout layout) {
-    return layout == Layout::CONSOLE ? std::string_view("\n") : std::string_view("\r\n");
+char* put_line_end(char* to, Layout layout) {
+    if (layout == Layout::CONSOLE) {
+        *to = '\n';
+        return to + 1;
+    }
+    std::memcpy(to, "\r\n", 2);
+    return to + 2;
 }
 
 // The parts of one listing entry that every layout needs.
@@ -88,177 +140,104 @@ struct Entry {
     std::string_view cycle;
 };
 
-// "%05d:%04X  ": the 1-based line number and the line's address.
-template <class Out>
-void append_number_and_address(Out& out, std::int32_t line_number, std::uint16_t address) {
-    append_decimal(out, static_cast<long long>(line_number) + 1, 5);
-    out += ':';
-    append_hex4(out, address);
-    out += "  ";
+// "%05d": the 1-based line number. Numbers up to 99999, nearly all of
+// them, take a fixed sequence of stores.
+char* put_line_number(char* to, std::int32_t line_number) {
+    const long long number = static_cast<long long>(line_number) + 1;
+    if (number < 0 || number > 99999) return put_decimal(to, number, 5);
+    const auto n = static_cast<unsigned>(number);
+    const unsigned rest = n % 10000;
+    to[0] = static_cast<char>('0' + n / 10000);
+    std::memcpy(to + 1, DECIMAL_PAIRS.data() + 2 * (rest / 100), 2);
+    std::memcpy(to + 3, DECIMAL_PAIRS.data() + 2 * (rest % 100), 2);
+    return to + 5;
 }
 
-// Byte cell k: the byte as two digits, or "00" for DS.
-template <class Out>
-void append_cell(Out& out, const Entry& e, std::size_t k) {
-    if (e.is_ds || k >= e.byte_count) out += "00";
-    else append_hex2(out, e.bytes[k]);
-}
-
-// The first line of an entry, written into `line`, which holds
-// FIRST_LINE_CAPACITY characters; gives its length. Every text of a line
-// lies in the line's field text, so no line is longer than that text plus
-// its fixed columns and padding; the capacity holds more than twice that,
-// and nothing is written past it whatever the texts. The length so far is
-// kept in a local, so that storing a character never forces it back to
-// memory.
-constexpr std::size_t FIRST_LINE_CAPACITY = 2 * FIELD_TEXT_SIZE + 256;
-
-std::size_t format_first_line(char* line, const AssemblerState& state, const Entry& e, Layout layout) {
-    const LineFields& f = state.line_fields;
-    std::size_t n = 0;
-    // Most texts of a line are a few characters long: they are copied with
-    // two fixed-size moves that may overlap, which costs less than a
-    // library call.
-    auto put_text = [&](std::string_view text) {
-        const std::size_t k = std::min(text.size(), FIRST_LINE_CAPACITY - n);
-        char* to = line + n;
-        const char* from = text.data();
-        if (k >= 8 && k <= 16) {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + k - 8, from + k - 8, 8);
-        } else if (k >= 4 && k < 8) {
-            std::memcpy(to, from, 4);
-            std::memcpy(to + k - 4, from + k - 4, 4);
-        } else if (k < 4) {
-            for (std::size_t i = 0; i < k; ++i) to[i] = from[i];
+// Byte cells from..from+count-1: each byte as two digits, or "00" for DS
+// and past the bytes available.
+char* put_cells(char* to, const Entry& e, std::size_t from, std::size_t count) {
+    for (std::size_t k = from; k < from + count; ++k) {
+        if (e.is_ds || k >= e.byte_count) {
+            to[0] = '0';
+            to[1] = '0';
+            to += 2;
         } else {
-            std::memcpy(to, from, k);
+            to = put_hex2(to, e.bytes[k]);
         }
-        n += k;
-    };
-    auto put_char = [&](char c) {
-        if (n < FIRST_LINE_CAPACITY) line[n++] = c;
-    };
-    // Runs of padding are short: 32 characters are stored at once where
-    // there is room, and those past `count` are overwritten by whatever
-    // comes next or lie past the end of the line.
-    auto put_fill = [&](std::size_t count, char c) {
-        const std::size_t k = std::min(count, FIRST_LINE_CAPACITY - n);
-        if (k <= 32 && FIRST_LINE_CAPACITY - n >= 32) {
-            char run[32];
-            std::memset(run, c, sizeof run);
-            std::memcpy(line + n, run, sizeof run);
-        } else {
-            std::memset(line + n, c, k);
-        }
-        n += k;
-    };
-    auto put_pair = [&](char first, char second) {
-        if (FIRST_LINE_CAPACITY - n >= 2) {
-            line[n] = first;
-            line[n + 1] = second;
-            n += 2;
-        }
-    };
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    auto put_hex2 = [&](unsigned value) { put_pair(HEX[(value >> 4) & 0xF], HEX[value & 0xF]); };
-    // Left-justifies text in width characters; a longer text stays whole.
-    auto put_padded = [&](std::string_view text, std::size_t width) {
-        put_text(text);
-        if (text.size() < width) put_fill(width - text.size(), ' ');
-    };
-
-    // "%05d:%04X  ": the 1-based line number and the line's address.
-    {
-        char digits[24];
-        std::size_t at = sizeof digits;
-        const long long number = static_cast<long long>(e.line_number) + 1;
-        const bool negative = number < 0;
-        unsigned long long rest =
-            negative ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
-        // Two digits at a time from a table of the pairs 00 to 99.
-        static constexpr auto PAIRS = [] {
-            std::array<char, 200> pairs{};
-            for (int k = 0; k < 100; ++k) {
-                pairs[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
-                pairs[static_cast<std::size_t>(2 * k + 1)] = static_cast<char>('0' + k % 10);
-            }
-            return pairs;
-        }();
-        while (rest >= 100) {
-            const std::size_t pair = static_cast<std::size_t>(rest % 100) * 2;
-            rest /= 100;
-            at -= 2;
-            digits[at] = PAIRS[pair];
-            digits[at + 1] = PAIRS[pair + 1];
-        }
-        if (rest >= 10) {
-            at -= 2;
-            digits[at] = PAIRS[static_cast<std::size_t>(rest) * 2];
-            digits[at + 1] = PAIRS[static_cast<std::size_t>(rest) * 2 + 1];
-        } else {
-            digits[--at] = static_cast<char>('0' + rest);
-        }
-        if (negative) digits[--at] = '-';
-        const std::size_t length = sizeof digits - at;
-        if (length < 5) put_fill(5 - length, '0');
-        put_text(std::string_view(digits + at, length));
     }
-    put_char(':');
-    put_hex2((e.address >> 8) & 0xFF);
-    put_hex2(e.address & 0xFF);
-    put_pair(' ', ' ');
+    return to;
+}
+
+// The longest first line: every text of a line (label, mnemonic, operands,
+// comment) lies in the line's field text, one after the other, so together
+// they hold fewer than FIELD_TEXT_SIZE characters; the fixed columns, the
+// paddings, the cycle text and the line number add fewer than 128. With the
+// last blank run's overhang that fits the room a file keeps free.
+constexpr std::size_t FIRST_LINE_LIMIT = FIELD_TEXT_SIZE + 128;
+static_assert(FIRST_LINE_LIMIT + BLANK_RUN <= TextOutputFile::LINE_ROOM);
+
+// Writes the first line of an entry at `to`, which has room for
+// FIRST_LINE_LIMIT + BLANK_RUN characters; gives its end.
+char* format_first_line(char* to, const LineFields& f, const Entry& e, Layout layout) {
+    const bool tab = layout == Layout::TAB;
+    char* p = put_line_number(to, e.line_number);
+    *p = ':';
+    p = put_hex4(p + 1, e.address);
+    p[0] = ' ';
+    p[1] = ' ';
+    p += 2;
 
     // Byte field.
     if (e.has_cells) {
-        for (std::size_t k = 0; k < BYTES_PER_LISTING_LINE; ++k) {
-            if (k < e.length) {
-                // Byte cell k: the byte as two digits, or "00" for DS.
-                if (e.is_ds || k >= e.byte_count) put_pair('0', '0');
-                else put_hex2(e.bytes[k]);
-            } else if (layout != Layout::TAB) {
-                put_pair(' ', ' ');
-            }
-        }
-        if (layout == Layout::PLAIN) {
-            put_pair(' ', ' ');
-            put_padded(e.cycle, 7);
-        } else if (layout == Layout::CONSOLE) {
-            put_pair(' ', ' ');
+        const std::size_t shown = std::min<std::size_t>(e.length, BYTES_PER_LISTING_LINE);
+        if (tab) {
+            p = put_cells(p, e, 0, shown);
+            p = put_text(p, e.length % 4 == 1 ? "\t\t" : "\t");
+            p = put_text(p, e.cycle);
+            *p++ = '\t';
         } else {
-            put_text(e.length % 4 == 1 ? "\t\t" : "\t");
-            put_text(e.cycle);
-            put_char('\t');
+            // Blank cells, then two blanks and the cycle field: one run.
+            put_blank_run(p);
+            put_cells(p, e, 0, shown);
+            p += 2 * BYTES_PER_LISTING_LINE + 2;
+            if (layout == Layout::PLAIN) p = put_padded(p, e.cycle, 7);
         }
+    } else if (tab) {
+        p = put_text(p, "\t\t\t");
     } else {
-        if (layout == Layout::TAB) put_text("\t\t\t");
-        else put_fill(layout == Layout::PLAIN ? 17 : 16, ' ');
+        put_blank_run(p);
+        p += layout == Layout::PLAIN ? 17 : 16;
     }
 
     // Label field and mnemonic field.
-    const bool tab = layout == Layout::TAB;
     if (f.has_label()) {
         // The label and its colon.
         const std::string_view label = f.label_text();
-        put_text(label);
-        put_char(':');
         if (tab) {
-            if (label.size() + 1 < 8) put_char('\t');
-        } else if (label.size() + 1 < 13) {
-            put_fill(13 - label.size() - 1, ' ');
+            p = put_text(p, label);
+            *p++ = ':';
+            if (label.size() + 1 < 8) *p++ = '\t';
+        } else {
+            put_blank_run(p);
+            put_text(p, label)[0] = ':';
+            p += std::max<std::size_t>(label.size() + 1, 13);
         }
     } else if (f.has_mnemonic()) {
-        if (tab) put_char('\t');
-        else put_fill(13, ' ');
+        if (tab) {
+            *p++ = '\t';
+        } else {
+            put_blank_run(p);
+            p += 13;
+        }
     }
     std::size_t w = 0;
     if (f.has_mnemonic()) {
-        std::string_view mnemonic = f.mnemonic();
+        const std::string_view mnemonic = f.mnemonic();
         if (tab) {
-            put_text(mnemonic);
-            if (mnemonic.size() < 8) put_char('\t');
+            p = put_text(p, mnemonic);
+            if (mnemonic.size() < 8) *p++ = '\t';
         } else {
-            put_padded(mnemonic, 8);
+            p = put_padded(p, mnemonic, 8);
         }
         w = 8;
     }
@@ -266,49 +245,67 @@ std::size_t format_first_line(char* line, const AssemblerState& state, const Ent
     // Operands, one directly after the other.
     const std::size_t fields = f.field_count();
     for (std::size_t i = 1; i < fields; ++i) {
-        std::string_view operand = f.field(i);
-        put_text(operand);
+        const std::string_view operand = f.field(i);
+        p = put_text(p, operand);
         w += operand.size();
     }
 
     // Comment, aligned to COMMENT_COLUMN after the start of the mnemonic field.
     if (f.has_comment()) {
-        if (w != 0 && layout == Layout::PLAIN && w < COMMENT_COLUMN) put_fill(COMMENT_COLUMN - w, ' ');
-        if (w != 0 && layout == Layout::TAB && w <= 31) put_fill(4 - w / 8, '\t');
-        put_text(f.comment_text());
+        if (w != 0 && layout == Layout::PLAIN && w < COMMENT_COLUMN) {
+            put_blank_run(p);
+            p += COMMENT_COLUMN - w;
+        }
+        if (w != 0 && layout == Layout::TAB && w <= 31) {
+            std::memset(p, '\t', 4);
+            p += 4 - w / 8;
+        }
+        p = put_text(p, f.comment_text());
     }
-    put_text(line_end(layout));
-    return n;
+    return put_line_end(p, layout);
 }
 
 // Continuation lines: the bytes after the first four of a line with cells,
-// or every byte of an INCBIN block, four per line. When the lines go
-// straight into a file's pending text, `file` is that file: it may write
-// them out between lines, so that a large block never has to be held.
-template <class Out>
-void append_continuation_lines(Out& out, const Entry& e, Layout layout, TextOutputFile* file) {
-    const std::size_t total = e.is_incbin ? e.byte_count : e.length;
-    std::size_t start = e.is_incbin ? 0 : BYTES_PER_LISTING_LINE;
-    if (!e.is_incbin && !e.has_cells) return;
-    for (; start < total; start += BYTES_PER_LISTING_LINE) {
-        out.append(12, ' ');
-        for (std::size_t k = start; k < start + BYTES_PER_LISTING_LINE; ++k) {
-            if (k < total) append_cell(out, e, k);
-            else if (layout != Layout::TAB) out += "  ";
-        }
-        if (layout == Layout::TAB) out += e.length % 4 == 1 ? "\t\t" : "\t";
-        if (e.is_incbin) {
-            out += layout == Layout::TAB ? "\tDB\t" : "               DB      ";
-            const std::size_t stop = std::min(total, start + BYTES_PER_LISTING_LINE);
-            for (std::size_t k = start; k < stop; ++k) {
-                out += '$';
-                append_cell(out, e, k);
-                if (k + 1 < stop) out += ',';
-            }
-        }
-        out += line_end(layout);
-        if (file != nullptr) file->commit();
+// or every byte of an INCBIN block, four per line.
+std::size_t continuation_total(const Entry& e) { return e.is_incbin ? e.byte_count : e.has_cells ? e.length : 0; }
+std::size_t continuation_start(const Entry& e) { return e.is_incbin ? 0 : BYTES_PER_LISTING_LINE; }
+
+// The longest continuation line: twelve blanks, four cells, the tabs and
+// the DB statement of an INCBIN block with four bytes, the line end.
+constexpr std::size_t CONTINUATION_LINE_LIMIT = 12 + 8 + 2 + 23 + 4 * 4 + 2;
+static_assert(CONTINUATION_LINE_LIMIT + BLANK_RUN <= TextOutputFile::LINE_ROOM);
+
+// Writes the continuation line of bytes start.. (up to four of total) at
+// `to`; gives its end.
+char* format_continuation_line(char* to, const Entry& e, std::size_t start, std::size_t total, Layout layout) {
+    const std::size_t count = std::min(total - start, BYTES_PER_LISTING_LINE);
+    put_blank_run(to);
+    char* p = to + 12;
+    if (layout == Layout::TAB) {
+        p = put_cells(p, e, start, count);
+        p = put_text(p, e.length % 4 == 1 ? "\t\t" : "\t");
+    } else {
+        put_cells(p, e, start, count);
+        p += 2 * BYTES_PER_LISTING_LINE;
     }
+    if (e.is_incbin) {
+        p = put_text(p, layout == Layout::TAB ? "\tDB\t" : "               DB      ");
+        for (std::size_t k = start; k < start + count; ++k) {
+            *p = '$';
+            p = put_cells(p + 1, e, k, 1);
+            if (k + 1 < start + count) *p++ = ',';
+        }
+    }
+    return put_line_end(p, layout);
+}
+
+// The entry in the console layout, as one text.
+void format_console_entry(std::string& text, const LineFields& f, const Entry& e) {
+    char line[TextOutputFile::LINE_ROOM];
+    text.assign(line, format_first_line(line, f, e, Layout::CONSOLE));
+    const std::size_t total = continuation_total(e);
+    for (std::size_t start = continuation_start(e); start < total; start += BYTES_PER_LISTING_LINE)
+        text.append(line, format_continuation_line(line, e, start, total, Layout::CONSOLE));
 }
 
 }  // namespace
@@ -344,19 +341,17 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     }
     e.cycle = cycle_text(o.cycle_index);
 
+    // Each line is formatted straight into the listing's pending text, so
+    // that a large INCBIN block is written out as it goes and never held.
     const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
     TextOutputFile& file = state.listing_file;
-    std::string& pending = file.pending_text();
-    char first[FIRST_LINE_CAPACITY];
-    pending.append(first, format_first_line(first, state, e, layout));
-    file.commit();
-    append_continuation_lines(pending, e, layout, &file);
+    file.commit(format_first_line(file.tail(), f, e, layout));
+    const std::size_t total = continuation_total(e);
+    for (std::size_t start = continuation_start(e); start < total; start += BYTES_PER_LISTING_LINE)
+        file.commit(format_continuation_line(file.tail(), e, start, total, layout));
     if (state.echo_to_console) {
-        std::string& text = state.listing_text;
-        text.clear();
-        text.append(first, format_first_line(first, state, e, Layout::CONSOLE));
-        append_continuation_lines(text, e, Layout::CONSOLE, nullptr);
-        state.out() << text;
+        format_console_entry(state.listing_text, f, e);
+        state.out() << state.listing_text;
     }
     if (state.eject_pending) {
         state.listing_file.write("\f");
@@ -376,10 +371,11 @@ void report_error(AssemblerState& state, std::int32_t line_number, Status code) 
     state.echo_to_console = true;
     state.listing_enabled = true;
     write_listing_line(state, line_number);
+    char numbers[2][32];
     std::string text = "LINE:";
-    append_decimal(text, static_cast<long long>(line_number) + 1, 0);
+    text.append(numbers[0], put_decimal(numbers[0], static_cast<long long>(line_number) + 1, 0));
     text += " ERROR CODE:";
-    append_decimal(text, code, 3);
+    text.append(numbers[1], put_decimal(numbers[1], code, 3));
     text += ' ';
     text += error_message(code);
     text += '\n';
@@ -402,17 +398,18 @@ void write_listing_trailer(AssemblerState& state) {
         file.write(state.source_path);
         file.write("]\n LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n"
                    "------------------------------------------------------------------\n");
-        // Entry by entry, so that the map never has to be held as a whole.
+        // Entry by entry, straight into the pending text, so that the map
+        // never has to be held as a whole.
+        static_assert(1 + SymbolTable::MAX_NAME_CHARS + 4 + 4 + 9 + BLANK_RUN <= TextOutputFile::LINE_ROOM);
         const std::size_t count = symbols.size();
-        std::string& pending = file.pending_text();
         for (std::size_t i = 0; i < count; ++i) {
             const SymbolEntry e = symbols.entry(i);
-            pending += ' ';
-            pad_right(pending, e.name, 16);
-            pending += ":   ";
-            append_hex4(pending, e.value);
-            pending += i % 2 == 0 ? "h        " : "h\r\n";
-            file.commit();
+            char* p = file.tail();
+            *p = ' ';
+            p = put_padded(p + 1, e.name, 16);
+            std::memcpy(p, ":   ", 4);
+            p = put_hex4(p + 4, e.value);
+            file.commit(put_text(p, i % 2 == 0 ? "h        " : "h\r\n"));
         }
         if (count % 2 != 0) file.write_lines("\r\n");
     }
