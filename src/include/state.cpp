@@ -75,7 +75,11 @@ void LineOutput::clear() {
     line_address = 0;
     length = 0;
     cycle_index = 0;
-    std::fill_n(bytes.begin(), std::clamp(bytes_dirty, ENCODED_BYTES, bytes.size()), std::uint8_t{0});
+    // An instruction or a short data line wrote at most eight bytes: those
+    // are emptied with one fixed-size store, which needs no library call.
+    static_assert(ENCODED_BYTES <= 8, "the encoder's bytes are emptied by the fixed-size store");
+    if (bytes_dirty <= 8) std::fill_n(bytes.begin(), 8, std::uint8_t{0});
+    else std::fill_n(bytes.begin(), std::min(bytes_dirty, bytes.size()), std::uint8_t{0});
     bytes_dirty = 0;
     operand_count = 0;
     operand1 = 0;
