@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -99,7 +101,8 @@ struct LineFields {
     // The mnemonic through copy_upper, the form every lookup compares.
     std::string_view mnemonic_upper() const { return {upper_.data(), upper_size_}; }
     // Sets mnemonic_upper() and mnemonic_key from the mnemonic; the
-    // tokenizer calls it once it has stored the line.
+    // tokenizer calls it once it has stored the line. Inline: it is part of
+    // the work on every line.
     void fold_mnemonic();
 
 private:
@@ -121,6 +124,43 @@ private:
     std::array<char, 256> upper_{};
     std::size_t upper_size_ = 0;
 };
+
+inline void LineFields::fold_mnemonic() {
+    const std::string_view m = mnemonic();
+    if constexpr (std::endian::native == std::endian::little) {
+        // A mnemonic that fits a table key, with eight bytes of field text
+        // readable where it starts, is folded eight bytes at a time.
+        if (!m.empty() && m.size() <= MAX_INDEXED_NAME &&
+            static_cast<std::size_t>(m.data() - field_text.data()) + 8 <= field_text.size()) {
+            constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+            constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+            const std::uint64_t valid = m.size() == 8 ? ~0ULL : (1ULL << (8 * m.size())) - 1;
+            std::uint64_t w;
+            std::memcpy(&w, m.data(), sizeof w);
+            w &= valid;
+            // High bit of each byte that is a to z: its low seven bits are
+            // at least 'a' and at most 'z', and its own high bit is clear.
+            const std::uint64_t low = w & ~HIGHS;
+            const std::uint64_t lower = (low + ONES * (0x80 - 'a')) & ~(low + ONES * (0x80 - 'z' - 1)) & ~w & HIGHS;
+            const std::uint64_t folded = w ^ (lower >> 2);
+            std::memcpy(upper_.data(), &folded, sizeof folded);
+            upper_size_ = m.size();
+            // name_key's rule: a zero byte in the name gives no key. The
+            // lowest flag of this test marks the first zero exactly, and
+            // the bytes past the name are zeros above it.
+            const bool has_zero = (((folded - ONES) & ~folded & HIGHS) & valid) != 0;
+            mnemonic_key = NameKey{has_zero ? 0 : folded};
+            return;
+        }
+    }
+    // copy_upper's rule: a text longer than the buffer folds to nothing.
+    upper_size_ = m.size() <= upper_.size() ? m.size() : 0;
+    for (std::size_t i = 0; i < upper_size_; ++i) {
+        const char c = m[i];
+        upper_[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    mnemonic_key = NameKey{name_key(mnemonic_upper())};
+}
 
 // What the current line contributes to the object.
 struct LineOutput {
