@@ -78,6 +78,17 @@ constexpr ClassTables make_class_tables() {
 
 constexpr ClassTables CLASSES = make_class_tables();
 
+// The tokenizer's switch has a case for each class and no other.
+constexpr bool only_known_classes(const ClassTables& t) {
+    for (const auto* table : {&t.mnemonic, &t.operand, &t.quoted}) {
+        for (CharClass c : *table) {
+            if (c > LETTER_U) return false;
+        }
+    }
+    return true;
+}
+static_assert(only_known_classes(CLASSES));
+
 #if defined(__SSE2__)
 // One bit for each of the sixteen bytes at p that is neither a blank nor a
 // tab.
@@ -315,6 +326,10 @@ public:
                 if (!store(c)) return ERR_OPERAND_TOO_LONG;
                 if (index_ == 1 && count() == 3) equ_test();
                 break;
+            default:
+                // The tables hold no other class (checked where they are
+                // made): the switch needs no range test.
+                __builtin_unreachable();
             }
         }
     }
