@@ -42,25 +42,32 @@ enum CharClass : std::uint8_t {
     LETTER_U,
 };
 
-// The class of every byte in the three places a character can stand: in
-// the mnemonic field, in an operand field, between quotes.
-struct ClassTables {
-    std::array<CharClass, 256> mnemonic{};
-    std::array<CharClass, 256> operand{};
-    std::array<CharClass, 256> quoted{};
+// The class of every byte in one of the three places a character can
+// stand (the mnemonic field, an operand field, between quotes), and
+// whether it is plain there: the same fact in a table of its own, which
+// the loop over plain runs reads.
+struct Place {
+    std::array<CharClass, 256> classes{};
+    std::array<bool, 256> plain{};
 };
 
-constexpr ClassTables make_class_tables() {
-    ClassTables t;
-    for (auto* table : {&t.mnemonic, &t.operand, &t.quoted}) {
+struct Places {
+    Place mnemonic;
+    Place operand;
+    Place quoted;
+};
+
+constexpr Places make_places() {
+    Places t;
+    for (auto* table : {&t.mnemonic.classes, &t.operand.classes, &t.quoted.classes}) {
         (*table)['\0'] = END;
         (*table)['\n'] = END;
         (*table)['U'] = LETTER_U;
         (*table)['u'] = LETTER_U;
     }
-    t.quoted['"'] = QUOTE;
-    t.quoted['\''] = QUOTE;
-    for (auto* table : {&t.mnemonic, &t.operand}) {
+    t.quoted.classes['"'] = QUOTE;
+    t.quoted.classes['\''] = QUOTE;
+    for (auto* table : {&t.mnemonic.classes, &t.operand.classes}) {
         (*table)[' '] = BLANK;
         (*table)['\t'] = BLANK;
         (*table)['"'] = OPEN_QUOTE;
@@ -72,22 +79,25 @@ constexpr ClassTables make_class_tables() {
         (*table)[')'] = CLOSE;
         (*table)[':'] = COLON;
     }
-    for (unsigned char c : std::string_view("$&+-")) t.mnemonic[c] = ENDER;
+    for (unsigned char c : std::string_view("$&+-")) t.mnemonic.classes[c] = ENDER;
+    for (Place* place : {&t.mnemonic, &t.operand, &t.quoted}) {
+        for (std::size_t c = 0; c < 256; ++c) place->plain[c] = place->classes[c] == PLAIN;
+    }
     return t;
 }
 
-constexpr ClassTables CLASSES = make_class_tables();
+constexpr Places PLACES = make_places();
 
 // The tokenizer's switch has a case for each class and no other.
-constexpr bool only_known_classes(const ClassTables& t) {
-    for (const auto* table : {&t.mnemonic, &t.operand, &t.quoted}) {
-        for (CharClass c : *table) {
+constexpr bool only_known_classes(const Places& t) {
+    for (const Place* place : {&t.mnemonic, &t.operand, &t.quoted}) {
+        for (CharClass c : place->classes) {
             if (c > LETTER_U) return false;
         }
     }
     return true;
 }
-static_assert(only_known_classes(CLASSES));
+static_assert(only_known_classes(PLACES));
 
 #if defined(__SSE2__)
 // One bit for each of the sixteen bytes at p that is neither a blank nor a
@@ -260,7 +270,7 @@ public:
             // of the line, or the one that reaches the field's limit. Each
             // case but the end takes it.
             const char c = !GUARDED || p_ != line_.data() + line_.size() ? *p_ : '\0';
-            switch ((*classes_)[static_cast<unsigned char>(c)]) {
+            switch (where_->classes[static_cast<unsigned char>(c)]) {
             case PLAIN:
                 ++p_;
                 if (!store(c)) return ERR_OPERAND_TOO_LONG;
@@ -279,14 +289,14 @@ public:
                 ++p_;
                 if (index_ == 0 && count() != 0) new_field();
                 quote_ = c;
-                classes_ = &CLASSES.quoted;
+                where_ = &PLACES.quoted;
                 if (!store(c)) return ERR_OPERAND_TOO_LONG;
                 break;
             case QUOTE:
                 ++p_;
                 if (c == quote_) {
                     quote_ = 0;
-                    classes_ = index_ != 0 ? &CLASSES.operand : &CLASSES.mnemonic;
+                    where_ = index_ != 0 ? &PLACES.operand : &PLACES.mnemonic;
                 }
                 if (!store(c)) return ERR_OPERAND_TOO_LONG;
                 break;
@@ -363,12 +373,12 @@ private:
     // field's limit allows. The count is at most MAX_FIELD_CHARS here: a
     // store that passes it ends the line.
     void copy_plain_run() {
-        const auto& classes = *classes_;
+        const auto& plain = where_->plain;
         if constexpr (GUARDED) {
             const std::size_t left = static_cast<std::size_t>(line_.data() + line_.size() - p_);
             const std::size_t limit = std::min({MAX_FIELD_CHARS - count(), text_room(offset(w_)), left});
             std::size_t n = 0;
-            while (n < limit && classes[static_cast<unsigned char>(p_[n])] == PLAIN) {
+            while (n < limit && plain[static_cast<unsigned char>(p_[n])]) {
                 w_[n] = p_[n];
                 ++n;
             }
@@ -377,7 +387,7 @@ private:
         } else {
             // The zero byte after the text ends every run.
             std::size_t n = 0;
-            while (classes[static_cast<unsigned char>(p_[n])] == PLAIN) {
+            while (plain[static_cast<unsigned char>(p_[n])]) {
                 w_[n] = p_[n];
                 ++n;
             }
@@ -436,7 +446,7 @@ private:
         out_.set_length(index_, count());
         if (index_ == 0) first_length_ = count();
         ++index_;
-        classes_ = &CLASSES.operand;
+        where_ = &PLACES.operand;
         open_entry();
         if (index_ >= MAX_FIELDS) return false;
         out_.fields[index_] = static_cast<std::int16_t>(offset(field_));
@@ -504,8 +514,8 @@ private:
     std::size_t first_length_ = 0;
     // The end of the comment's text, 0 without one.
     std::size_t comment_end_ = 0;
-    // The classes of the place being read: mnemonic, operand or quoted.
-    const std::array<CharClass, 256>* classes_ = &CLASSES.mnemonic;
+    // The place being read: mnemonic, operand or quoted.
+    const Place* where_ = &PLACES.mnemonic;
     // The quote that opened the quotation being read, 0 outside quotes:
     // only the same quote closes it.
     char quote_ = 0;
