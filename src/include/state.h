@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "diagnostics.h"
 #include "error_codes.h"
 #include "files.h"
@@ -134,7 +138,16 @@ inline void LineFields::fold_mnemonic() {
             static_cast<std::size_t>(m.data() - field_text.data()) + 8 <= field_text.size()) {
             constexpr std::uint64_t ONES = 0x0101010101010101ULL;
             constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
-            const std::uint64_t valid = m.size() == 8 ? ~0ULL : (1ULL << (8 * m.size())) - 1;
+            // The bytes of the name, of one to eight.
+            const std::uint64_t valid = ~0ULL >> (64 - 8 * m.size());
+#if defined(__SSE2__) && defined(__x86_64__)
+            // a to z found by two compares of all eight bytes; bytes from
+            // 128 up count as negative and are never taken.
+            const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m.data()));
+            const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(w, _mm_set1_epi8('z' + 1)));
+            const __m128i upper = _mm_xor_si128(w, _mm_and_si128(lower, _mm_set1_epi8(0x20)));
+            const std::uint64_t folded = static_cast<std::uint64_t>(_mm_cvtsi128_si64(upper)) & valid;
+#else
             std::uint64_t w;
             std::memcpy(&w, m.data(), sizeof w);
             w &= valid;
@@ -143,6 +156,7 @@ inline void LineFields::fold_mnemonic() {
             const std::uint64_t low = w & ~HIGHS;
             const std::uint64_t lower = (low + ONES * (0x80 - 'a')) & ~(low + ONES * (0x80 - 'z' - 1)) & ~w & HIGHS;
             const std::uint64_t folded = w ^ (lower >> 2);
+#endif
             std::memcpy(upper_.data(), &folded, sizeof folded);
             upper_size_ = m.size();
             // name_key's rule: a zero byte in the name gives no key. The
