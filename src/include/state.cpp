@@ -6,26 +6,6 @@
 
 namespace kestrive {
 
-void LineFields::clear() {
-    label = NO_TEXT;
-    // Most lines touch a few entries and a few dozen bytes: those are
-    // restored with fixed-size fills, which need no library call.
-    if (fields_dirty_ <= 8) std::fill_n(fields.begin(), 8, NO_TEXT);
-    else std::fill_n(fields.begin(), std::min(fields_dirty_, fields.size()), NO_TEXT);
-    fields_dirty_ = 0;
-    comment = NO_TEXT;
-    if (dirty_ <= 64) std::fill_n(field_text.begin(), 64, '\0');
-    else if (dirty_ <= 128) std::fill_n(field_text.begin(), 128, '\0');
-    else std::fill_n(field_text.begin(), std::min(dirty_, field_text.size()), '\0');
-    dirty_ = 0;
-    used_ = 0;
-    label_length_ = 0;
-    comment_length_ = 0;
-    upper_size_ = 0;
-    joined_blank.clear();
-    mnemonic_key = NameKey{};
-}
-
 std::string_view LineFields::text_at(std::int16_t offset) const {
     if (offset < 0 || static_cast<std::size_t>(offset) >= field_text.size()) return {};
     const char* start = field_text.data() + offset;
