@@ -1,7 +1,9 @@
 #include "object_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "hex_text.h"
 
@@ -45,22 +47,28 @@ private:
     bool written_ = true;
 };
 
+// Each line is formatted into a local array with plain stores and handed
+// to the sink whole.
+
 // Lines of 8 bytes: address, the bytes, and the low 8 bits of their sum.
 void format_dmp(ObjectSink& sink, std::span<const std::uint8_t> image, std::uint16_t address) {
-    std::string& out = sink.text();
+    char line[4 + 3 + 8 * 3 + 2 + 2 + 2];
     for (std::size_t start = 0; start < image.size(); start += 8) {
-        auto line = image.subspan(start, std::min<std::size_t>(8, image.size() - start));
-        append_hex4(out, address);
-        out += " : ";
+        auto bytes = image.subspan(start, std::min<std::size_t>(8, image.size() - start));
+        char* p = put_hex4(line, address);
+        std::memcpy(p, " : ", 3);
+        p += 3;
         unsigned sum = 0;
-        for (std::uint8_t b : line) {
-            append_hex2(out, b);
-            out += ' ';
+        for (std::uint8_t b : bytes) {
+            p = put_hex2(p, b);
+            *p++ = ' ';
             sum += b;
         }
-        out += ": ";
-        append_hex2(out, sum & 0xFF);
-        out += LINE_END;
+        std::memcpy(p, ": ", 2);
+        p = put_hex2(p + 2, sum & 0xFF);
+        std::memcpy(p, LINE_END.data(), LINE_END.size());
+        p += LINE_END.size();
+        sink.text().append(line, static_cast<std::size_t>(p - line));
         sink.line_done();
         address = static_cast<std::uint16_t>(address + 8);
     }
@@ -75,13 +83,16 @@ void format_pbf(ObjectSink& sink, std::span<const std::uint8_t> image, const Obj
     out += ',' + std::to_string(static_cast<std::uint16_t>(layout.location_counter - 1));
     out += ',' + std::to_string(layout.exec_address);
     out += LINE_END;
+    char digits[120 * 2];
     for (std::size_t start = 0; start < image.size(); start += 120) {
-        auto line = image.subspan(start, std::min<std::size_t>(120, image.size() - start));
+        auto bytes = image.subspan(start, std::min<std::size_t>(120, image.size() - start));
+        char* p = digits;
         unsigned sum = 0;
-        for (std::uint8_t b : line) {
-            append_hex2(out, b);
+        for (std::uint8_t b : bytes) {
+            p = put_hex2(p, b);
             sum += b;
         }
+        out.append(digits, static_cast<std::size_t>(p - digits));
         out += ',' + std::to_string(sum);
         out += LINE_END;
         sink.line_done();
@@ -90,23 +101,28 @@ void format_pbf(ObjectSink& sink, std::span<const std::uint8_t> image, const Obj
 
 // Intel HEX data records of 16 bytes, then the end-of-file record.
 void format_hex(ObjectSink& sink, std::span<const std::uint8_t> image, std::uint16_t address) {
-    std::string& out = sink.text();
+    char line[1 + 2 + 4 + 2 + 16 * 2 + 2 + 2];
     for (std::size_t start = 0; start < image.size(); start += 16) {
         auto record = image.subspan(start, std::min<std::size_t>(16, image.size() - start));
         unsigned sum = static_cast<unsigned>(record.size()) + (address >> 8) + (address & 0xFF);
-        out += ':';
-        append_hex2(out, static_cast<unsigned>(record.size()));
-        append_hex4(out, address);
-        out += "00";
+        line[0] = ':';
+        char* p = put_hex2(line + 1, static_cast<unsigned>(record.size()));
+        p = put_hex4(p, address);
+        p[0] = '0';
+        p[1] = '0';
+        p += 2;
         for (std::uint8_t b : record) {
-            append_hex2(out, b);
+            p = put_hex2(p, b);
             sum += b;
         }
-        append_hex2(out, (256 - (sum & 0xFF)) & 0xFF);
-        out += LINE_END;
+        p = put_hex2(p, (256 - (sum & 0xFF)) & 0xFF);
+        std::memcpy(p, LINE_END.data(), LINE_END.size());
+        p += LINE_END.size();
+        sink.text().append(line, static_cast<std::size_t>(p - line));
         sink.line_done();
         address = static_cast<std::uint16_t>(address + 16);
     }
+    std::string& out = sink.text();
     out += ":00000001FF";
     out += LINE_END;
 }
