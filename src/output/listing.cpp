@@ -216,8 +216,10 @@ constexpr std::size_t FIRST_LINE_LIMIT = FIELD_TEXT_SIZE + 128;
 static_assert(FIRST_LINE_LIMIT + BLANK_RUN <= TextOutputFile::LINE_ROOM);
 
 // Writes the first line of an entry at `to`, which has room for
-// FIRST_LINE_LIMIT + BLANK_RUN characters; gives its end.
-char* format_first_line(char* to, const LineFields& f, const Entry& e, Layout layout) {
+// FIRST_LINE_LIMIT + BLANK_RUN characters; gives its end. The layout is a
+// constant of each instance, so that none of its tests is left to run time.
+template <Layout layout>
+char* format_first_line(char* to, const LineFields& f, const Entry& e) {
     const bool tab = layout == Layout::TAB;
     char* p = put_line_number(to, e.line_number);
     *p = ':';
@@ -346,7 +348,7 @@ char* format_continuation_line(char* to, const Entry& e, std::size_t start, std:
 // The entry in the console layout, as one text.
 void format_console_entry(std::string& text, const LineFields& f, const Entry& e) {
     char line[TextOutputFile::LINE_ROOM];
-    text.assign(line, format_first_line(line, f, e, Layout::CONSOLE));
+    text.assign(line, format_first_line<Layout::CONSOLE>(line, f, e));
     const std::size_t total = continuation_total(e);
     for (std::size_t start = continuation_start(e); start < total; start += BYTES_PER_LISTING_LINE)
         text.append(line, format_continuation_line(line, e, start, total, Layout::CONSOLE));
@@ -395,7 +397,8 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     // that a large INCBIN block is written out as it goes and never held.
     const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
     TextOutputFile& file = state.listing_file;
-    file.commit(format_first_line(file.tail(), f, e, layout));
+    file.commit(state.tab_listing ? format_first_line<Layout::TAB>(file.tail(), f, e)
+                                  : format_first_line<Layout::PLAIN>(file.tail(), f, e));
     const std::size_t total = continuation_total(e);
     for (std::size_t start = continuation_start(e); start < total; start += BYTES_PER_LISTING_LINE)
         file.commit(format_continuation_line(file.tail(), e, start, total, layout));
