@@ -458,11 +458,21 @@ void write_listing_trailer(AssemblerState& state) {
         for (std::size_t i = 0; i < count; ++i) {
             const SymbolEntry e = symbols.entry(i);
             char* p = file.tail();
-            *p = ' ';
-            p = put_padded(p + 1, e.name, 16, e.name);
+            // A blank, the name padded to 16, the value; an entry on the
+            // left leaves blanks to the right one.
+            put_blank_run(p);
+            put_text(p + 1, e.name);
+            p += 1 + std::max<std::size_t>(e.name.size(), 16);
             std::memcpy(p, ":   ", 4);
             p = put_hex4(p + 4, e.value);
-            file.commit(put_text(p, i % 2 == 0 ? "h        " : "h\r\n"));
+            if (i % 2 == 0) {
+                std::memcpy(p, "h        ", 9);
+                p += 9;
+            } else {
+                std::memcpy(p, "h\r\n", 3);
+                p += 3;
+            }
+            file.commit(p);
         }
         if (count % 2 != 0) file.write_lines("\r\n");
     }
