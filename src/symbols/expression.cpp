@@ -16,13 +16,16 @@ namespace {
 // sign.
 constexpr std::size_t EXPRESSION_CAPACITY = 256;
 
-// Bytes that end the plain run of an atom: the operators, parentheses and
-// the suffix dot (they end the atom outside quotes), the quotes (they open a
-// quotation), "&" (past the first byte it is the operator) and the zero
-// byte (it ends the text early).
-constexpr std::array<bool, 256> ENDS_RUN = [] {
-    std::array<bool, 256> table{};
-    for (char c : std::string_view("+-*/|^%().<>=\"'&\0", 17)) table[static_cast<unsigned char>(c)] = true;
+// The classes of bytes in atoms: those of names (NAME_START, NAME_BYTE) and
+// ENDS_RUN for the bytes that end the plain run of an atom: the operators,
+// parentheses and the suffix dot (they end the atom outside quotes), the
+// quotes (they open a quotation), "&" (past the first byte it is the
+// operator) and the zero byte (it ends the text early).
+constexpr std::uint8_t ENDS_RUN = 4;
+static_assert((ENDS_RUN & (NAME_START | NAME_BYTE)) == 0);
+constexpr std::array<std::uint8_t, 256> ATOM_CLASS = [] {
+    std::array<std::uint8_t, 256> table = NAME_CLASS;
+    for (char c : std::string_view("+-*/|^%().<>=\"'&\0", 17)) table[static_cast<unsigned char>(c)] |= ENDS_RUN;
     return table;
 }();
 
@@ -50,32 +53,47 @@ struct Pending {
     Op op;
 };
 
-// Where the atom that begins at start ends. It runs to an operator, a
+// Where an atom ends, and NAME_BYTE in name_bytes when every byte of it is
+// one (never for an atom with a quote).
+struct AtomSpan {
+    std::size_t end;
+    unsigned name_bytes;
+};
+
+// Finds the end of the atom that begins at start. It runs to an operator, a
 // parenthesis, a dot, a zero byte or a "&" past its first byte; a quote in
 // it opens a quotation that holds any byte up to the closing quote, where
-// the atom ends.
-std::size_t atom_end(std::string_view text, std::size_t start) {
+// the atom ends. The bytes of the run are checked as name bytes on the way.
+AtomSpan scan_atom(std::string_view text, std::size_t start) {
     const std::size_t size = text.size();
     std::size_t at = start;
     if (at < size && text[at] == '&') ++at;
-    while (at < size && !ENDS_RUN[static_cast<unsigned char>(text[at])]) ++at;
+    unsigned all = NAME_BYTE;
+    while (at < size) {
+        const unsigned byte_class = ATOM_CLASS[static_cast<unsigned char>(text[at])];
+        if (byte_class & ENDS_RUN) break;
+        all &= byte_class;
+        ++at;
+    }
     if (at < size && (text[at] == '"' || text[at] == '\'')) {
         const char quote = text[at++];
         while (at < size && text[at] != quote && text[at] != '\0') ++at;
         if (at < size && text[at] == quote) ++at;  // the closing quote
+        return {at, 0};
     }
-    return at;
+    return {at, all};
 }
 
-// The value of an atom, a constant or a symbol name: 0, or 9 when it is
-// empty or neither, or the code of parse_constant. A name with no value yet
+// The value of the atom that span found, a constant or a symbol name: 0, or
+// 9 when it is empty or neither, or the code of parse_constant. A name with no value yet
 // gives 0 and missing set.
-Status atom_value(std::string_view atom, const SymbolTable& symbols, std::uint16_t& value, bool& missing) {
+Status atom_value(const AtomSpan& span, std::string_view atom, const SymbolTable& symbols, std::uint16_t& value,
+                  bool& missing) {
     if (atom.empty()) return ERR_ILLEGAL_OPERAND;
     // A byte that may begin a name begins no constant; any other byte
     // begins no name. An atom is at most 256 bytes long.
     if (!(NAME_CLASS[static_cast<unsigned char>(atom.front())] & NAME_START)) return parse_constant(atom, value);
-    if (!is_valid_name(atom)) return ERR_ILLEGAL_OPERAND;
+    if (!(span.name_bytes & NAME_BYTE) || atom.size() > MAX_NAME_CHARS) return ERR_ILLEGAL_OPERAND;
     const std::uint16_t* found = symbols.find(atom);
     missing = found == nullptr;
     value = missing ? 0 : *found;
@@ -263,10 +281,11 @@ private:
     // has none yet).
     Status atom(std::uint16_t& value) {
         const std::size_t start = cursor_;
-        cursor_ = atom_end(text_, start);
+        const AtomSpan span = scan_atom(text_, start);
+        cursor_ = span.end;
         const std::string_view atom = text_.substr(start, cursor_ - start);
         bool missing = false;
-        const Status status = atom_value(atom, symbols_, value, missing);
+        const Status status = atom_value(span, atom, symbols_, value, missing);
         if (status != OK) return atom_failure(status, atom);
         if (missing && undefined_.empty()) undefined_ = atom;
         return OK;
@@ -292,6 +311,13 @@ private:
     ExprDiagnosis* diagnosis_;
 };
 
+// The full reading, kept out of line so that the common operands, which
+// need none of it, do not pay for its frame.
+[[gnu::noinline]] Status evaluate_fully(std::string_view text, std::uint16_t pass, const SymbolTable& symbols,
+                                        ExprResult& result, ExprDiagnosis* diagnosis, const Atom* first = nullptr) {
+    return Evaluator(text, pass, symbols, diagnosis).evaluate(result, first);
+}
+
 }  // namespace
 
 Status evaluate_expression(std::string_view text, std::uint16_t pass, const SymbolTable& symbols,
@@ -315,17 +341,18 @@ Status evaluate_expression(std::string_view text, std::uint16_t pass, const Symb
     // needed. Every failure takes the full reading, which explains it.
     const char first = text.front();
     if (first == '+' || first == '-' || first == '!' || first == '(')
-        return Evaluator(text, pass, symbols, diagnosis).evaluate(result);
-    Atom atom{0, atom_end(text, 0), false};
-    if (atom_value(text.substr(0, atom.end), symbols, atom.value, atom.missing) != OK)
-        return Evaluator(text, pass, symbols, diagnosis).evaluate(result);
+        return evaluate_fully(text, pass, symbols, result, diagnosis);
+    const AtomSpan span = scan_atom(text, 0);
+    Atom atom{0, span.end, false};
+    if (atom_value(span, text.substr(0, atom.end), symbols, atom.value, atom.missing) != OK)
+        return evaluate_fully(text, pass, symbols, result, diagnosis);
     if (atom.end == text.size() && (!atom.missing || pass == 0)) {
         if (atom.missing && diagnosis != nullptr) diagnosis->undefined_name.assign(text);
         result.value = atom.value;
         result.type = atom.missing ? EXPR_UNDEFINED : EXPR_DEFINED;
         return OK;
     }
-    return Evaluator(text, pass, symbols, diagnosis).evaluate(result, &atom);
+    return evaluate_fully(text, pass, symbols, result, diagnosis, &atom);
 }
 
 }  // namespace kestrive
