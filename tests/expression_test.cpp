@@ -311,3 +311,114 @@ TEST(ExpressionEval, OneAtomAloneAndInASum) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DiagnosisCase {
+    std::string text;
+    std::uint16_t pass;
+    Status code;
+    std::string detail;     // empty after a success
+    std::string undefined;  // the first name not found, "" when none was
+};
+
+// What a failure names, and which failure is found first: the pieces are
+// read left to right, and an operation is carried out as soon as the
+// operator after its right operand binds no tighter.
+TEST(ExpressionEval, DiagnosisNamesTheFirstFailingPiece) {
+    const SymbolTable symbols = make_symbols();
+    const std::vector<DiagnosisCase> cases = {
+        {"", FIRST_PASS, 9, "the operand is missing", ""},
+        {std::string(257, '1'), FIRST_PASS, 4, "the operand is longer than 256 characters", ""},
+        {"5+", FIRST_PASS, 9, "a value is missing in '5+'", ""},
+        {"UNDEF+", FIRST_PASS, 9, "a value is missing in 'UNDEF+'", "UNDEF"},
+        {"UNDEF+65536", FIRST_PASS, 18, "'65536' is above 65535", "UNDEF"},
+        {"65536+1", FIRST_PASS, 18, "'65536' is above 65535", ""},
+        {"1+9X", FIRST_PASS, 9, "'9X' is neither a constant nor a symbol name", ""},
+        {"X$+1", FIRST_PASS, 9, "'X$' is neither a constant nor a symbol name", ""},
+        {"ABCDEFGHIJKLMNOPQ", FIRST_PASS, 9, "'ABCDEFGHIJKLMNOPQ' is neither a constant nor a symbol name", ""},
+        {"5.X", FIRST_PASS, 9, "no suffix .N, .H or .L after the value in '5.X'", ""},
+        {"1+2/0", FIRST_PASS, 23, "division by zero in '1+2/0'", ""},
+        // The text quoted is the one read, with the 0 before the sign.
+        {"-4/0", FIRST_PASS, 23, "division by zero in '0-4/0'", ""},
+        {"5(", FIRST_PASS, 23, "'(' right after a value in '5('", ""},
+        {"(1", FIRST_PASS, 12, "'(' without its ')' in '(1'", ""},
+        // The division is done before the "(" or the missing ")" is seen,
+        // the suffix is read before the division.
+        {"1/0(", FIRST_PASS, 23, "division by zero in '1/0('", ""},
+        {"2+1/0(", FIRST_PASS, 23, "division by zero in '2+1/0('", ""},
+        {"(1/0", FIRST_PASS, 23, "division by zero in '(1/0'", ""},
+        {"1.X/0", FIRST_PASS, 9, "no suffix .N, .H or .L after the value in '1.X/0'", ""},
+        // An undefined name fails only once the whole text has been read.
+        {"UNDEF", SECOND_PASS, 15, "'UNDEF' is not defined", "UNDEF"},
+        {"UNDEF.H", SECOND_PASS, 15, "'UNDEF' is not defined", "UNDEF"},
+        {"A+UNDEF", SECOND_PASS, 15, "'UNDEF' is not defined", "UNDEF"},
+        {"UNDEF+Loop", SECOND_PASS, 15, "'UNDEF' is not defined", "UNDEF"},
+        {"-UNDEF", SECOND_PASS, 15, "'UNDEF' is not defined", "UNDEF"},
+        {"A*(1+Loop)", SECOND_PASS, 15, "'Loop' is not defined", "Loop"},
+        {"UNDEF/0", SECOND_PASS, 23, "division by zero in 'UNDEF/0'", "UNDEF"},
+        {"UNDEF.H", FIRST_PASS, 0, "", "UNDEF"},
+        {"A+Loop*UNDEF", FIRST_PASS, 0, "", "Loop"},
+        // What is not read is not looked up.
+        {"'A'B+UNDEF", SECOND_PASS, 0, "", ""},
+        {"A)+UNDEF", SECOND_PASS, 0, "", ""},
+        {std::string("A\0+UNDEF", 8), SECOND_PASS, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("text \"" + c.text.substr(0, 40) + "\" pass " + std::to_string(c.pass));
+        ExprResult r;
+        kestrive::ExprDiagnosis why;
+        why.detail = "left over";
+        why.undefined_name = "left over";
+        EXPECT_EQ(evaluate_expression(c.text, c.pass, symbols, r, &why), c.code);
+        EXPECT_EQ(why.detail, c.detail);
+        EXPECT_EQ(why.undefined_name, c.undefined);
+    }
+}
+
+// Operators of every level waiting at once, with and without parentheses,
+// and zero bytes right after the first atom.
+TEST(ExpressionEval, PendingOperatorsOfEveryLevel) {
+    // Each level binds tighter than the one before it, so nothing is carried
+    // out before the end: 1*3=3, 1+3=4, 1<<4=16, 0|16=16, 16=16.
+    run_cases({
+        same("16=0|1<<1+1*3", 1),
+        same("2*2+4<<1|1=17", 1),
+        same("2*2+4<<1|1=16", 0),
+        same("1+2*3<<1+1", 28),
+        same("1+2*3-4*5/2", 65533),
+        same("1<<2<<1+1", 16),
+        same("ABCDEFGHIJKLMNOP+1", 8),
+        err("ABCDEFGHIJKLMNOPQ+1", 9),
+        same("'&'&A", 34),
+        same(std::string("5\0+1", 4), 5),
+        undef(std::string("UNDEF\0", 6), 0),
+        err(std::string("'\0'", 3), 9),
+    });
+
+    // Levels opened in turn by parentheses, the deepest read first:
+    // 1 op1 (1 op2 (... (1) ...)), with op cycling through the five levels.
+    const std::vector<std::string> ops = {"=", "|", "<<", "+", "*"};
+    std::string text;
+    std::size_t depth = 0;
+    while (text.size() + 1 + depth + ops[depth % ops.size()].size() + 2 + 1 <= 256) {
+        text += "1" + ops[depth % ops.size()] + "(";
+        ++depth;
+    }
+    text += "1" + std::string(depth, ')');
+    ASSERT_LE(text.size(), 256u);
+    ASSERT_GT(depth, 50u);
+    std::uint16_t want = 1;
+    for (std::size_t i = depth; i-- > 0;) {
+        switch (i % ops.size()) {
+        case 0: want = want == 1 ? 1 : 0; break;
+        case 1: want = 1 | want; break;
+        case 2: want = static_cast<std::uint16_t>((1u << (want % 32u)) & 0xFFFFu); break;
+        case 3: want = static_cast<std::uint16_t>(1 + want); break;
+        case 4: break;  // 1 * want
+        }
+    }
+    run_cases({same(text, want)});
+}
+
+}  // namespace

@@ -8,10 +8,12 @@
 // line.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "statements/opcodes.h"
 #include "support/run_program.h"
 
 namespace {
@@ -150,7 +152,9 @@ TEST(ListingLayout, ByteCellsAndContinuationLines) {
         for (unsigned k = 0; k < n; ++k) source += (k == 0 ? "" : ",") + std::to_string(16 * n + k);
         source += "\n";
     }
-    source += "        DS      5\n        RTN\n";
+    // Pseudo-instructions are recognised in any case: a DS shows zeros, an
+    // ORG that leaves a gap shows no cells.
+    source += "        DS      5\n        RTN\n        ds      6\n        org     $4100\n        db      7\n";
     for (const Layout layout : {Layout::PLAIN, Layout::TAB}) {
         SCOPED_TRACE(layout == Layout::PLAIN ? "plain" : "tab");
         const Listed listed = assemble(source, layout);
@@ -194,9 +198,61 @@ TEST(ListingLayout, ByteCellsAndContinuationLines) {
         }
         entry({0, 0, 0, 0, 0}, "", tab ? "DS\t5" : "DS      5");
         entry({0x37}, "4", tab ? "RTN\t" : "RTN     ");
+        entry({0, 0, 0, 0, 0, 0}, "", tab ? "ds\t6" : "ds      6");
+        address = 0x4100;
+        expected += head(line++, address) + (tab ? "\t\t\t" : std::string(17, ' ')) + mnemonic_field +
+                    (tab ? "org\t$4100" : "org     $4100") + "\r\n";
+        entry({7}, "", tab ? "db\t7" : "db      7");
         const std::size_t at = listed.listing.find("00002:");
         ASSERT_NE(at, std::string::npos);
         EXPECT_EQ(describe_difference(expected, listed.listing.substr(at, expected.size())), "");
+    }
+}
+
+// The cycle field of every one-byte instruction without operands, taken
+// from its row: padded to 7 in the plain layout, followed by a tab in the tab
+// layout. Lower-case mnemonics are listed as written.
+TEST(ListingLayout, CycleFieldOfEveryRow) {
+    using kestrive::OPCODE_TABLE;
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < OPCODE_TABLE.size(); ++row) {
+        const auto& r = OPCODE_TABLE[row];
+        if (r.operand_kind != kestrive::OperandKind::OPERAND_NONE || r.length != 1) continue;
+        std::size_t same = 0;
+        for (const auto& other : OPCODE_TABLE) same += other.mnemonic == r.mnemonic;
+        if (same == 1) rows.push_back(row);
+    }
+    ASSERT_GT(rows.size(), 50u);
+    std::string source = "        ORG     $4000\n";
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        std::string mnemonic(OPCODE_TABLE[rows[k]].mnemonic);
+        if (k % 2 == 1)
+            for (char& c : mnemonic) c = static_cast<char>(std::tolower(c));
+        source += "        " + mnemonic + "\n";
+    }
+    for (const Layout layout : {Layout::PLAIN, Layout::TAB}) {
+        SCOPED_TRACE(layout == Layout::PLAIN ? "plain" : "tab");
+        const std::vector<std::string> lines = lines_of(assemble(source, layout).listing, "\r\n");
+        ASSERT_LT(2 + rows.size(), lines.size());
+        unsigned address = 0x4000;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const auto& r = OPCODE_TABLE[rows[k]];
+            const std::string cycle(kestrive::CYCLE_TEXT[r.cycle_index]);
+            std::string mnemonic(r.mnemonic);
+            if (k % 2 == 1)
+                for (char& c : mnemonic) c = static_cast<char>(std::tolower(c));
+            const std::string cells = format("%02X", r.opcode);
+            std::string expected = head(static_cast<unsigned>(k + 2), address) + cells;
+            if (layout == Layout::PLAIN) {
+                expected += std::string(8 - cells.size(), ' ') + "  " + cycle + std::string(7 - cycle.size(), ' ');
+                expected += std::string(13, ' ') + mnemonic + std::string(8 - mnemonic.size(), ' ');
+            } else {
+                // One byte: one over four, two tabs.
+                expected += "\t\t" + cycle + "\t\t" + mnemonic + "\t";
+            }
+            EXPECT_EQ(visible(lines[2 + k]), visible(expected)) << r.mnemonic;
+            address += r.length;
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 // evaluator in both passes. Every result must be one of the codes the
 // function may give, the tokenized texts must lie inside field_text in
 // order without overlapping, hold no blank, tab, comment character or inner
-// comma outside quotes, and the two passes of the evaluator must agree. Run
+// comma outside quotes, must not change when a zero byte and more text
+// follow the line, and the two passes of the evaluator must agree. Run
 // under the sanitizers any out-of-bounds access fails as well.
 #include <gtest/gtest.h>
 
@@ -175,6 +176,30 @@ void check_tokens(const std::string& line, const LineFields& lf, Status code) {
     }
 }
 
+// A zero byte ends the text of a line wherever it stands: the line with a
+// zero byte and enough bytes after it to make it longer than a field may
+// be (which the tokenizer reads in place, testing every limit, where it
+// reads a short line from a copy) gives the same outcome in every part.
+void expect_same_after_zero_byte(const std::string& line, const LineFields& lf, Status code,
+                                 const std::string& problem) {
+    const std::string longer = line + std::string(1, '\0') + std::string(300, '(');
+    LineFields other;
+    std::string other_problem;
+    ASSERT_EQ(kestrive::tokenize_line(longer, other, &other_problem), code);
+    EXPECT_EQ(other_problem, problem);
+    EXPECT_EQ(other.label, lf.label);
+    EXPECT_EQ(other.label_text(), lf.label_text());
+    EXPECT_EQ(other.fields, lf.fields);
+    ASSERT_EQ(other.field_count(), lf.field_count());
+    for (std::size_t i = 0; i < lf.field_count(); ++i) EXPECT_EQ(other.field(i), lf.field(i)) << "field " << i;
+    EXPECT_EQ(other.comment, lf.comment);
+    EXPECT_EQ(other.comment_text(), lf.comment_text());
+    EXPECT_EQ(other.field_text, lf.field_text);
+    EXPECT_EQ(other.joined_blank, lf.joined_blank);
+    EXPECT_EQ(other.mnemonic_upper(), lf.mnemonic_upper());
+    EXPECT_EQ(other.mnemonic_key.bits, lf.mnemonic_key.bits);
+}
+
 void check_expression(std::string_view text, const SymbolTable& symbols) {
     ExprResult first{0xBEEF, 99};
     const Status c1 = kestrive::evaluate_expression(text, 0, symbols, first);
@@ -220,9 +245,11 @@ TEST(FrontRobustness, RandomAndMutatedLines) {
         SCOPED_TRACE("iteration " + std::to_string(iteration));
 
         LineFields lf;
-        const Status code = kestrive::tokenize_line(line, lf);
+        std::string problem;
+        const Status code = kestrive::tokenize_line(line, lf, &problem);
         ASSERT_NO_FATAL_FAILURE(check_tokens(line, lf, code));
         if (code == 0) ++complete_lines;
+        ASSERT_NO_FATAL_FAILURE(expect_same_after_zero_byte(line, lf, code, problem));
 
         // Each operand field as the statement processor hands it over (the
         // separating comma skipped), and the raw line itself.

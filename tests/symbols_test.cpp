@@ -60,6 +60,10 @@ TEST(SymbolNames, Validate) {
         {"A:", 14},
         {"\xC1", 14},
         {"A\xE9", 14},
+        {std::string("A\0", 2), 14},
+        {"ABCDEFGHIJKLMNO$", 14},
+        {"1BCDEFGHIJKLMNOP", 14},
+        {"ABCDEFGHIJKLMNO9", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(validate_name(c.name), c.code) << "name \"" << c.name << "\"";
 }

@@ -174,6 +174,28 @@ TEST(TokenizerLines, Comments) {
     for (const auto& c : cases) expect_tokens(c);
 }
 
+// Comments of every length up to seventy, cut by a zero byte at every
+// place or running to the end of the line: the comment is the text before
+// the zero byte, and nothing of what follows reaches field_text.
+TEST(TokenizerLines, CommentsOfEveryLengthEndAtTheirZeroByte) {
+    for (std::size_t n = 0; n <= 70; ++n) {
+        std::string text = ";";
+        for (std::size_t k = 0; k < n; ++k) text += static_cast<char>('a' + k % 26);
+        for (std::size_t zero = 1; zero <= text.size() + 1; ++zero) {
+            std::string line = "  LP 5 " + text;
+            const bool cut = zero <= text.size();
+            if (cut) line = "  LP 5 " + text.substr(0, zero) + std::string(1, '\0') + text.substr(zero) + " ;more";
+            const std::string comment = cut ? text.substr(0, zero) : text;
+            SCOPED_TRACE("comment of " + std::to_string(n + 1) + ", zero at " + std::to_string(zero));
+            expect_tokens({line, none, {"LP", "5"}, comment});
+            LineFields lf;
+            tokenize_line(line, lf);
+            const std::size_t end = static_cast<std::size_t>(lf.comment) + comment.size();
+            for (std::size_t i = end; i < lf.field_text.size(); ++i) ASSERT_EQ(lf.field_text[i], 0) << i;
+        }
+    }
+}
+
 TEST(TokenizerLines, ErrorsKeepPartialFields) {
     const std::vector<TokenCase> cases = {
         // A colon in an operand field.
@@ -331,6 +353,10 @@ TEST(TokenizerLimits, LongLinesKeepEveryRule) {
         {"L: NOP" + blanks, "L", {"NOP"}, none},
         {"X ;" + std::string(253, 'c'), none, {"X"}, ";" + std::string(253, 'c')},
         {"DB 1" + blanks + "2", none, {"DB", "12"}, none},
+        // 255 characters: a comment, a blank run or a field up to the end.
+        {"X ;" + std::string(252, 'c'), none, {"X"}, ";" + std::string(252, 'c')},
+        {"X" + std::string(254, ' '), none, {"X"}, none},
+        {"X " + std::string(253, 'q'), none, {"X", std::string(253, 'q')}, none},
         // 300 characters, 255 of them in the last field.
         {"LIA " + std::string(41, ' ') + std::string(255, '9'), none, {"LIA", std::string(255, '9')}, none},
         // The 256th character of a field in the middle of a longer line.

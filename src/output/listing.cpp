@@ -107,13 +107,54 @@ constexpr std::size_t BLANK_RUN = 32;
 
 void put_blank_run(char* to) { std::memset(to, ' ', BLANK_RUN); }
 
-// Left-justifies text in width (at most BLANK_RUN) characters; a longer
-// text stays whole. Gives the end.
-char* put_padded(char* to, std::string_view text, std::size_t width) {
-    put_blank_run(to);
-    put_text(to, text);
+// Copies a text that lies in `readable`, an array that may be read. Nearly
+// every text of a line is at most 16 characters long and starts at least
+// 16 bytes before the array's end: it is copied as one 16-byte move, and
+// the bytes stored after it are overwritten by what the line stores next,
+// or lie past the line's end, inside the room a line is formatted in.
+[[gnu::always_inline]] inline char* put_field(char* to, std::string_view text, std::string_view readable) {
+    // The offset in unsigned arithmetic: a text outside the array gives a
+    // huge one and takes the exact copy.
+    const std::uintptr_t at =
+        reinterpret_cast<std::uintptr_t>(text.data()) - reinterpret_cast<std::uintptr_t>(readable.data());
+    if (text.size() <= 16 && readable.size() >= 16 && at <= readable.size() - 16) {
+        std::memcpy(to, text.data(), 16);
+        return to + text.size();
+    }
+    return put_text(to, text);
+}
+
+// Left-justifies such a text in width (at most BLANK_RUN) characters; a
+// longer text stays whole. Gives the end.
+char* put_padded(char* to, std::string_view text, std::size_t width, std::string_view readable) {
+    put_blank_run(put_field(to, text, readable));
     return to + std::max(text.size(), width);
 }
+
+// The cycle field of every cycle text: the text and blanks up to 8
+// characters, a text of at most 7 characters being padded to 7.
+struct CycleField {
+    std::array<char, 8> text;
+    std::size_t size;
+};
+
+constexpr std::array<CycleField, CYCLE_TEXT_ENTRIES> CYCLE_FIELDS = [] {
+    std::array<CycleField, CYCLE_TEXT_ENTRIES> fields{};
+    for (std::size_t i = 0; i < CYCLE_TEXT.size(); ++i) {
+        fields[i].text.fill(' ');
+        for (std::size_t k = 0; k < CYCLE_TEXT[i].size() && k < fields[i].text.size(); ++k)
+            fields[i].text[k] = CYCLE_TEXT[i][k];
+        fields[i].size = CYCLE_TEXT[i].size();
+    }
+    return fields;
+}();
+static_assert([] {
+    for (std::string_view text : CYCLE_TEXT)
+        if (text.size() > 7) return false;
+    return true;
+}());
+// An index out of range shows no cycles, like the empty text of row 0.
+static_assert(CYCLE_TEXT[0].empty());
 
 enum class Layout { PLAIN, TAB, CONSOLE };
 
@@ -137,7 +178,7 @@ struct Entry {
     std::uint16_t length = 0;
     const std::uint8_t* bytes = nullptr;  // the bytes that the cells show
     std::size_t byte_count = 0;           // bytes available behind `bytes`
-    std::string_view cycle;
+    const CycleField* cycle = &CYCLE_FIELDS[0];
 };
 
 // "%05d": the 1-based line number. Numbers up to 99999, nearly all of
@@ -156,14 +197,12 @@ char* put_line_number(char* to, std::int32_t line_number) {
 // Byte cells from..from+count-1: each byte as two digits, or "00" for DS
 // and past the bytes available.
 char* put_cells(char* to, const Entry& e, std::size_t from, std::size_t count) {
-    for (std::size_t k = from; k < from + count; ++k) {
-        if (e.is_ds || k >= e.byte_count) {
-            to[0] = '0';
-            to[1] = '0';
-            to += 2;
-        } else {
-            to = put_hex2(to, e.bytes[k]);
-        }
+    const std::size_t shown = e.is_ds || from >= e.byte_count ? 0 : std::min(count, e.byte_count - from);
+    for (std::size_t k = 0; k < shown; ++k) to = put_hex2(to, e.bytes[from + k]);
+    for (std::size_t k = shown; k < count; ++k) {
+        to[0] = '0';
+        to[1] = '0';
+        to += 2;
     }
     return to;
 }
@@ -177,8 +216,10 @@ constexpr std::size_t FIRST_LINE_LIMIT = FIELD_TEXT_SIZE + 128;
 static_assert(FIRST_LINE_LIMIT + BLANK_RUN <= TextOutputFile::LINE_ROOM);
 
 // Writes the first line of an entry at `to`, which has room for
-// FIRST_LINE_LIMIT + BLANK_RUN characters; gives its end.
-char* format_first_line(char* to, const LineFields& f, const Entry& e, Layout layout) {
+// FIRST_LINE_LIMIT + BLANK_RUN characters; gives its end. The layout is a
+// constant of each instance, so that none of its tests is left to run time.
+template <Layout layout>
+char* format_first_line(char* to, const LineFields& f, const Entry& e) {
     const bool tab = layout == Layout::TAB;
     char* p = put_line_number(to, e.line_number);
     *p = ':';
@@ -193,14 +234,18 @@ char* format_first_line(char* to, const LineFields& f, const Entry& e, Layout la
         if (tab) {
             p = put_cells(p, e, 0, shown);
             p = put_text(p, e.length % 4 == 1 ? "\t\t" : "\t");
-            p = put_text(p, e.cycle);
+            std::memcpy(p, e.cycle->text.data(), e.cycle->text.size());
+            p += e.cycle->size;
             *p++ = '\t';
         } else {
-            // Blank cells, then two blanks and the cycle field: one run.
+            // Blank cells, then two blanks and the cycle field.
             put_blank_run(p);
             put_cells(p, e, 0, shown);
             p += 2 * BYTES_PER_LISTING_LINE + 2;
-            if (layout == Layout::PLAIN) p = put_padded(p, e.cycle, 7);
+            if (layout == Layout::PLAIN) {
+                std::memcpy(p, e.cycle->text.data(), e.cycle->text.size());
+                p += 7;
+            }
         }
     } else if (tab) {
         p = put_text(p, "\t\t\t");
@@ -210,16 +255,17 @@ char* format_first_line(char* to, const LineFields& f, const Entry& e, Layout la
     }
 
     // Label field and mnemonic field.
+    const std::string_view readable(f.field_text.data(), f.field_text.size());
     if (f.has_label()) {
         // The label and its colon.
         const std::string_view label = f.label_text();
+        char* colon = put_field(p, label, readable);
+        *colon = ':';
         if (tab) {
-            p = put_text(p, label);
-            *p++ = ':';
+            p = colon + 1;
             if (label.size() + 1 < 8) *p++ = '\t';
         } else {
-            put_blank_run(p);
-            put_text(p, label)[0] = ':';
+            put_blank_run(colon + 1);
             p += std::max<std::size_t>(label.size() + 1, 13);
         }
     } else if (f.has_mnemonic()) {
@@ -234,10 +280,10 @@ char* format_first_line(char* to, const LineFields& f, const Entry& e, Layout la
     if (f.has_mnemonic()) {
         const std::string_view mnemonic = f.mnemonic();
         if (tab) {
-            p = put_text(p, mnemonic);
+            p = put_field(p, mnemonic, readable);
             if (mnemonic.size() < 8) *p++ = '\t';
         } else {
-            p = put_padded(p, mnemonic, 8);
+            p = put_padded(p, mnemonic, 8, readable);
         }
         w = 8;
     }
@@ -246,7 +292,7 @@ char* format_first_line(char* to, const LineFields& f, const Entry& e, Layout la
     const std::size_t fields = f.field_count();
     for (std::size_t i = 1; i < fields; ++i) {
         const std::string_view operand = f.field(i);
-        p = put_text(p, operand);
+        p = put_field(p, operand, readable);
         w += operand.size();
     }
 
@@ -260,7 +306,7 @@ char* format_first_line(char* to, const LineFields& f, const Entry& e, Layout la
             std::memset(p, '\t', 4);
             p += 4 - w / 8;
         }
-        p = put_text(p, f.comment_text());
+        p = put_field(p, f.comment_text(), readable);
     }
     return put_line_end(p, layout);
 }
@@ -302,7 +348,7 @@ char* format_continuation_line(char* to, const Entry& e, std::size_t start, std:
 // The entry in the console layout, as one text.
 void format_console_entry(std::string& text, const LineFields& f, const Entry& e) {
     char line[TextOutputFile::LINE_ROOM];
-    text.assign(line, format_first_line(line, f, e, Layout::CONSOLE));
+    text.assign(line, format_first_line<Layout::CONSOLE>(line, f, e));
     const std::size_t total = continuation_total(e);
     for (std::size_t start = continuation_start(e); start < total; start += BYTES_PER_LISTING_LINE)
         text.append(line, format_continuation_line(line, e, start, total, Layout::CONSOLE));
@@ -327,25 +373,32 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     Entry e;
     e.line_number = line_number;
     e.address = o.line_address;
-    const std::uint16_t pseudo = f.has_mnemonic() ? find_pseudo_op(f.mnemonic_key) : NOT_FOUND;
     e.length = o.length;
-    e.is_ds = pseudo == PSEUDO_DS;
-    e.is_incbin = pseudo == PSEUDO_INCBIN;
-    e.has_cells = o.length > 0 && pseudo != PSEUDO_ORG && !e.is_incbin;
-    if (e.is_incbin) {
-        e.bytes = o.included_data.data();
-        e.byte_count = std::min<std::size_t>(o.included_data.size(), o.length);
-    } else {
-        e.bytes = o.bytes.data();
-        e.byte_count = o.bytes.size();
+    // Only a line with bytes shows cells or continuation lines, and only
+    // there does it matter which of three statements it is. Two names have
+    // the same key only when they are equal, so comparing keys is the
+    // lookup.
+    if (o.length > 0) {
+        const std::uint64_t key = f.has_mnemonic() ? f.mnemonic_key.bits : 0;
+        e.is_ds = key == name_key("DS");
+        e.is_incbin = key == name_key("INCBIN");
+        e.has_cells = key != name_key("ORG") && !e.is_incbin;
+        if (e.is_incbin) {
+            e.bytes = o.included_data.data();
+            e.byte_count = std::min<std::size_t>(o.included_data.size(), o.length);
+        } else {
+            e.bytes = o.bytes.data();
+            e.byte_count = o.bytes.size();
+            e.cycle = &CYCLE_FIELDS[o.cycle_index < CYCLE_FIELDS.size() ? o.cycle_index : 0];
+        }
     }
-    e.cycle = cycle_text(o.cycle_index);
 
     // Each line is formatted straight into the listing's pending text, so
     // that a large INCBIN block is written out as it goes and never held.
     const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
     TextOutputFile& file = state.listing_file;
-    file.commit(format_first_line(file.tail(), f, e, layout));
+    file.commit(state.tab_listing ? format_first_line<Layout::TAB>(file.tail(), f, e)
+                                  : format_first_line<Layout::PLAIN>(file.tail(), f, e));
     const std::size_t total = continuation_total(e);
     for (std::size_t start = continuation_start(e); start < total; start += BYTES_PER_LISTING_LINE)
         file.commit(format_continuation_line(file.tail(), e, start, total, layout));
@@ -405,11 +458,21 @@ void write_listing_trailer(AssemblerState& state) {
         for (std::size_t i = 0; i < count; ++i) {
             const SymbolEntry e = symbols.entry(i);
             char* p = file.tail();
-            *p = ' ';
-            p = put_padded(p + 1, e.name, 16);
+            // A blank, the name padded to 16, the value; an entry on the
+            // left leaves blanks to the right one.
+            put_blank_run(p);
+            put_text(p + 1, e.name);
+            p += 1 + std::max<std::size_t>(e.name.size(), 16);
             std::memcpy(p, ":   ", 4);
             p = put_hex4(p + 4, e.value);
-            file.commit(put_text(p, i % 2 == 0 ? "h        " : "h\r\n"));
+            if (i % 2 == 0) {
+                std::memcpy(p, "h        ", 9);
+                p += 9;
+            } else {
+                std::memcpy(p, "h\r\n", 3);
+                p += 3;
+            }
+            file.commit(p);
         }
         if (count % 2 != 0) file.write_lines("\r\n");
     }

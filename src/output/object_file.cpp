@@ -1,7 +1,10 @@
 #include "object_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "hex_text.h"
 
@@ -13,55 +16,79 @@ constexpr std::string_view LINE_END = "\r\n";
 constexpr char END_OF_TEXT = 0x1A;
 
 // Where the formatted text goes: one string, which is written out to the
-// file (when there is one) each time it reaches FLUSH_SIZE, so that an
-// object file never has to be held whole.
+// file (when there is one) each time FLUSH_SIZE bytes are pending, so that
+// an object file never has to be held whole. Without a file the string
+// grows and holds the whole text. Lines are formatted in place at tail(),
+// where LINE_ROOM bytes are always free, and taken with commit().
 class ObjectSink {
 public:
-    explicit ObjectSink(std::FILE* file) : file_(file) {
-        if (file_ != nullptr) text_.reserve(FLUSH_SIZE + 512);
+    // The longest line: a PBF line of 120 bytes, its sum and line end.
+    static constexpr std::size_t LINE_ROOM = 512;
+
+    explicit ObjectSink(std::FILE* file) : file_(file), text_(FLUSH_SIZE + LINE_ROOM, '\0') {}
+    char* tail() { return text_.data() + used_; }
+    void commit(char* end) {
+        used_ = static_cast<std::size_t>(end - text_.data());
+        if (text_.size() - used_ < LINE_ROOM) {
+            if (file_ != nullptr) write_out();
+            else text_.resize(2 * text_.size());
+        }
     }
-    std::string& text() { return text_; }
-    void line_done() {
-        if (file_ != nullptr && text_.size() >= FLUSH_SIZE) write_out();
+    // Text of any length.
+    void append(std::string_view text) {
+        while (!text.empty()) {
+            const std::size_t k = std::min(text.size(), LINE_ROOM);
+            std::memcpy(tail(), text.data(), k);
+            commit(tail() + k);
+            text.remove_prefix(k);
+        }
     }
     // Writes what is left; false when any write failed.
     bool finish() {
         write_out();
         return written_;
     }
-    std::string take() { return std::move(text_); }
+    std::string take() {
+        text_.resize(used_);
+        return std::move(text_);
+    }
 
 private:
     static constexpr std::size_t FLUSH_SIZE = 16384;
 
     void write_out() {
-        if (file_ != nullptr && !text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size())
-            written_ = false;
-        text_.clear();
+        if (file_ != nullptr && used_ != 0 && std::fwrite(text_.data(), 1, used_, file_) != used_) written_ = false;
+        used_ = 0;
     }
 
     std::FILE* file_;
     std::string text_;
+    std::size_t used_ = 0;
     bool written_ = true;
 };
 
+// Stores the line end; gives the end.
+char* put_line_end(char* to) {
+    std::memcpy(to, LINE_END.data(), LINE_END.size());
+    return to + LINE_END.size();
+}
+
 // Lines of 8 bytes: address, the bytes, and the low 8 bits of their sum.
 void format_dmp(ObjectSink& sink, std::span<const std::uint8_t> image, std::uint16_t address) {
-    std::string& out = sink.text();
+    static_assert(4 + 3 + 8 * 3 + 2 + 2 + 2 <= ObjectSink::LINE_ROOM);
     for (std::size_t start = 0; start < image.size(); start += 8) {
-        auto line = image.subspan(start, std::min<std::size_t>(8, image.size() - start));
-        append_hex4(out, address);
-        out += " : ";
+        auto bytes = image.subspan(start, std::min<std::size_t>(8, image.size() - start));
+        char* p = put_hex4(sink.tail(), address);
+        std::memcpy(p, " : ", 3);
+        p += 3;
         unsigned sum = 0;
-        for (std::uint8_t b : line) {
-            append_hex2(out, b);
-            out += ' ';
+        for (std::uint8_t b : bytes) {
+            p = put_hex2(p, b);
+            *p++ = ' ';
             sum += b;
         }
-        out += ": ";
-        append_hex2(out, sum & 0xFF);
-        out += LINE_END;
-        sink.line_done();
+        std::memcpy(p, ": ", 2);
+        sink.commit(put_line_end(put_hex2(p + 2, sum & 0xFF)));
         address = static_cast<std::uint16_t>(address + 8);
     }
 }
@@ -69,46 +96,49 @@ void format_dmp(ObjectSink& sink, std::span<const std::uint8_t> image, std::uint
 // A header line, then lines of 120 bytes each with the decimal sum.
 void format_pbf(ObjectSink& sink, std::span<const std::uint8_t> image, const ObjectLayout& layout,
                 const std::string& name) {
-    std::string& out = sink.text();
-    out += name;
-    out += ',' + std::to_string(layout.load_address);
-    out += ',' + std::to_string(static_cast<std::uint16_t>(layout.location_counter - 1));
-    out += ',' + std::to_string(layout.exec_address);
-    out += LINE_END;
+    sink.append(name);
+    sink.append(',' + std::to_string(layout.load_address));
+    sink.append(',' + std::to_string(static_cast<std::uint16_t>(layout.location_counter - 1)));
+    sink.append(',' + std::to_string(layout.exec_address));
+    sink.append(LINE_END);
+    // 120 bytes of two digits, a comma, a sum of at most 5 digits.
+    static_assert(120 * 2 + 1 + 5 + 2 <= ObjectSink::LINE_ROOM);
     for (std::size_t start = 0; start < image.size(); start += 120) {
-        auto line = image.subspan(start, std::min<std::size_t>(120, image.size() - start));
+        auto bytes = image.subspan(start, std::min<std::size_t>(120, image.size() - start));
+        char* p = sink.tail();
         unsigned sum = 0;
-        for (std::uint8_t b : line) {
-            append_hex2(out, b);
+        for (std::uint8_t b : bytes) {
+            p = put_hex2(p, b);
             sum += b;
         }
-        out += ',' + std::to_string(sum);
-        out += LINE_END;
-        sink.line_done();
+        *p++ = ',';
+        p = std::to_chars(p, p + 5, sum).ptr;
+        sink.commit(put_line_end(p));
     }
 }
 
 // Intel HEX data records of 16 bytes, then the end-of-file record.
 void format_hex(ObjectSink& sink, std::span<const std::uint8_t> image, std::uint16_t address) {
-    std::string& out = sink.text();
+    static_assert(1 + 2 + 4 + 2 + 16 * 2 + 2 + 2 <= ObjectSink::LINE_ROOM);
     for (std::size_t start = 0; start < image.size(); start += 16) {
         auto record = image.subspan(start, std::min<std::size_t>(16, image.size() - start));
         unsigned sum = static_cast<unsigned>(record.size()) + (address >> 8) + (address & 0xFF);
-        out += ':';
-        append_hex2(out, static_cast<unsigned>(record.size()));
-        append_hex4(out, address);
-        out += "00";
+        char* p = sink.tail();
+        *p = ':';
+        p = put_hex2(p + 1, static_cast<unsigned>(record.size()));
+        p = put_hex4(p, address);
+        p[0] = '0';
+        p[1] = '0';
+        p += 2;
         for (std::uint8_t b : record) {
-            append_hex2(out, b);
+            p = put_hex2(p, b);
             sum += b;
         }
-        append_hex2(out, (256 - (sum & 0xFF)) & 0xFF);
-        out += LINE_END;
-        sink.line_done();
+        sink.commit(put_line_end(put_hex2(p, (256 - (sum & 0xFF)) & 0xFF)));
         address = static_cast<std::uint16_t>(address + 16);
     }
-    out += ":00000001FF";
-    out += LINE_END;
+    sink.append(":00000001FF");
+    sink.append(LINE_END);
 }
 
 // The whole object in the given format into the sink.
@@ -119,10 +149,10 @@ void format_into(ObjectSink& sink, ObjectFormat format, std::span<const std::uin
     case ObjectFormat::PBF: format_pbf(sink, image, layout, program_name); break;
     case ObjectFormat::HEX: format_hex(sink, image, layout.load_address); break;
     case ObjectFormat::BIN:
-        sink.text().append(reinterpret_cast<const char*>(image.data()), image.size());
+        sink.append(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
         return;
     }
-    sink.text() += END_OF_TEXT;
+    sink.append(std::string_view(&END_OF_TEXT, 1));
 }
 
 }  // namespace

@@ -16,70 +16,129 @@ namespace {
 // sign.
 constexpr std::size_t EXPRESSION_CAPACITY = 256;
 
-constexpr std::string_view ATOM_STOPPERS = "+-*/|^%().<>=";
-
-constexpr std::array<bool, 256> IS_ATOM_STOPPER = [] {
-    std::array<bool, 256> table{};
-    for (char c : ATOM_STOPPERS) table[static_cast<unsigned char>(c)] = true;
+// The classes of bytes in atoms: those of names (NAME_START, NAME_BYTE) and
+// ENDS_RUN for the bytes that end the plain run of an atom: the operators,
+// parentheses and the suffix dot (they end the atom outside quotes), the
+// quotes (they open a quotation), "&" (past the first byte it is the
+// operator) and the zero byte (it ends the text early).
+constexpr std::uint8_t ENDS_RUN = 4;
+static_assert((ENDS_RUN & (NAME_START | NAME_BYTE)) == 0);
+constexpr std::array<std::uint8_t, 256> ATOM_CLASS = [] {
+    std::array<std::uint8_t, 256> table = NAME_CLASS;
+    for (char c : std::string_view("+-*/|^%().<>=\"'&\0", 17)) table[static_cast<unsigned char>(c)] |= ENDS_RUN;
     return table;
 }();
 
-// Bytes after which an operand may be more than one atom: an operator, a
-// parenthesis, a suffix dot, a quote (a quoted character may hold any of
-// these), a zero byte (it ends the text early) and "&" past the first byte.
-// "!" is listed for the first byte, where it negates.
-constexpr std::array<bool, 256> MAY_END_ATOM = [] {
-    std::array<bool, 256> table = IS_ATOM_STOPPER;
-    for (char c : std::string_view("\"'&!\0", 5)) table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
+// The binary operators and the marks kept beside them on the stack of
+// pending operations. BOTTOM lies under everything, OPEN and OPEN_NOT stand
+// for a "(" (OPEN_NOT with a "!" before it); NONE is what follows an operand
+// when no operator does.
+enum Op : std::uint8_t {
+    BOTTOM, OPEN, OPEN_NOT, NONE,
+    EQ, NE, LT, LE, GT, GE,  // comparison: 1 or 0
+    AND, XOR, OR,            // bitwise
+    SHL, SHR,                // logical shifts, count modulo 32
+    ADD, SUB,                // modulo 65536
+    MUL, DIV, MOD,           // unsigned
+};
 
-// True when the text is one atom through to its end, as the levels of the
-// full reading would find it: no byte that could end the atom or start
-// anything else.
-bool is_single_atom(std::string_view text) {
-    if (text.empty()) return false;
-    const unsigned char first = static_cast<unsigned char>(text.front());
-    if (first != '&' && MAY_END_ATOM[first]) return false;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        if (MAY_END_ATOM[static_cast<unsigned char>(text[i])]) return false;
+// How tightly each operator binds. A pending operation is carried out when
+// the operator that follows binds no tighter, so one level is grouped left
+// to right; NONE carries out all of them down to the innermost mark.
+constexpr std::array<std::uint8_t, 20> LEVEL = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 4, 5, 5, 5};
+
+// A left operand waiting for the right one of its operator, or a mark.
+struct Pending {
+    std::uint16_t value;
+    Op op;
+};
+
+// Where an atom ends, and NAME_BYTE in name_bytes when every byte of it is
+// one (never for an atom with a quote).
+struct AtomSpan {
+    std::size_t end;
+    unsigned name_bytes;
+};
+
+// Finds the end of the atom that begins at start. It runs to an operator, a
+// parenthesis, a dot, a zero byte or a "&" past its first byte; a quote in
+// it opens a quotation that holds any byte up to the closing quote, where
+// the atom ends. The bytes of the run are checked as name bytes on the way.
+AtomSpan scan_atom(std::string_view text, std::size_t start) {
+    const std::size_t size = text.size();
+    std::size_t at = start;
+    if (at < size && text[at] == '&') ++at;
+    unsigned all = NAME_BYTE;
+    while (at < size) {
+        const unsigned byte_class = ATOM_CLASS[static_cast<unsigned char>(text[at])];
+        if (byte_class & ENDS_RUN) break;
+        all &= byte_class;
+        ++at;
     }
-    return true;
+    if (at < size && (text[at] == '"' || text[at] == '\'')) {
+        const char quote = text[at++];
+        while (at < size && text[at] != quote && text[at] != '\0') ++at;
+        if (at < size && text[at] == quote) ++at;  // the closing quote
+        return {at, 0};
+    }
+    return {at, all};
 }
 
-// One evaluation: the text, the one cursor that every level reads and
-// advances, and the running type.
+// The value of the atom that span found, a constant or a symbol name: 0, or
+// 9 when it is empty or neither, or the code of parse_constant. A name with no value yet
+// gives 0 and missing set.
+Status atom_value(const AtomSpan& span, std::string_view atom, const SymbolTable& symbols, std::uint16_t& value,
+                  bool& missing) {
+    if (atom.empty()) return ERR_ILLEGAL_OPERAND;
+    // A byte that may begin a name begins no constant; any other byte
+    // begins no name. An atom is at most 256 bytes long.
+    if (!(NAME_CLASS[static_cast<unsigned char>(atom.front())] & NAME_START)) return parse_constant(atom, value);
+    if (!(span.name_bytes & NAME_BYTE) || atom.size() > MAX_NAME_CHARS) return ERR_ILLEGAL_OPERAND;
+    const std::uint16_t* found = symbols.find(atom);
+    missing = found == nullptr;
+    value = missing ? 0 : *found;
+    return OK;
+}
+
+// An atom read with its value.
+struct Atom {
+    std::uint16_t value;
+    std::size_t end;
+    bool missing;
+};
+
+// One evaluation: the text, the cursor and the running type.
 class Evaluator {
 public:
     Evaluator(std::string_view text, std::uint16_t pass, const SymbolTable& symbols, ExprDiagnosis* diagnosis)
         : pass_(pass), symbols_(symbols), diagnosis_(diagnosis) {
         // Only a text with a leading sign is copied, to put the "0" before it.
-        if (text.empty() || (text.front() != '-' && text.front() != '+')) {
+        if (text.front() != '-' && text.front() != '+') {
             text_ = text;
             return;
         }
-        storage_[size_++] = '0';
-        std::copy_n(text.data(), text.size(), storage_.data() + size_);
-        size_ += text.size();
-        text_ = std::string_view(storage_.data(), size_);
+        storage_[0] = '0';
+        std::copy_n(text.data(), text.size(), storage_.data() + 1);
+        text_ = std::string_view(storage_.data(), text.size() + 1);
     }
 
-    Status evaluate(ExprResult& result) {
+    // Evaluates the text. With first given, the atom at its start is read
+    // already: its value, where it ends and whether it was a name not found.
+    Status evaluate(ExprResult& result, const Atom* first = nullptr) {
         std::uint16_t value = 0;
-        // One atom, the most common operand, is read without going down
-        // the levels: they would find the same atom and nothing after it.
-        Status status;
-        if (is_single_atom(text_)) {
-            cursor_ = text_.size();
-            status = atom_value(text_, value);
-        } else {
-            status = parse_comparison(value);
+        if (first != nullptr) {
+            value = first->value;
+            cursor_ = first->end;
+            if (first->missing) undefined_ = text_.substr(0, first->end);
         }
+        Status status = parse(value, first != nullptr);
+        // The first name not found, whether or not the evaluation failed.
+        if (diagnosis_ != nullptr && !undefined_.empty()) diagnosis_->undefined_name.assign(undefined_);
         if (status != OK) return status;
-        if (pass_ != 0 && type_ == EXPR_UNDEFINED)
-            return fail(ERR_UNDEFINED_LABEL, quoted(diagnosis_ ? diagnosis_->undefined_name : "") + " is not defined");
+        if (pass_ != 0 && !undefined_.empty())
+            return fail(ERR_UNDEFINED_LABEL, quoted(undefined_) + " is not defined");
         result.value = value;
-        result.type = type_;
+        result.type = undefined_.empty() ? EXPR_DEFINED : EXPR_UNDEFINED;
         return OK;
     }
 
@@ -96,212 +155,168 @@ private:
         return at < text_.size() ? text_[at] : '\0';
     }
 
-    // Level 1: = => =< > >= >< < <= <>, yielding 1 or 0.
-    Status parse_comparison(std::uint16_t& value) {
-        Status status = parse_bitwise(value);
-        if (status != OK) return status;
+    // Reads the whole text, left to right, in one loop. An operand is one
+    // "!", then a parenthesis or an atom, then one suffix .N .H .L; the
+    // suffix applies before the "!". Operators wait on the stack until the
+    // one after their right operand binds no tighter. The text ends where no
+    // operator follows an operand outside all parentheses; anything after
+    // that is not read.
+    // With have_operand, value holds the first operand, read up to the
+    // cursor.
+    Status parse(std::uint16_t& value, bool have_operand) {
+        // Every entry above BOTTOM takes at least one byte of the text.
+        std::array<Pending, EXPRESSION_CAPACITY + 2> stack;
+        std::size_t top = 0;
+        stack[0] = {0, BOTTOM};
+        Status status = OK;
         for (;;) {
-            enum class Rel { EQ, NE, LT, LE, GT, GE } rel;
-            char c = peek();
-            char d = peek(1);
-            std::size_t width = 2;
-            if (c == '=') {
-                if (d == '>') rel = Rel::GE;
-                else if (d == '<') rel = Rel::LE;
-                else rel = Rel::EQ, width = 1;
-            } else if (c == '>') {
-                if (d == '=') rel = Rel::GE;
-                else if (d == '<') rel = Rel::NE;
-                else rel = Rel::GT, width = 1;
-            } else if (c == '<') {
-                if (d == '=') rel = Rel::LE;
-                else if (d == '>') rel = Rel::NE;
-                else rel = Rel::LT, width = 1;
-            } else {
-                return OK;
+            bool negate = false;
+            if (!have_operand) {
+                if (peek() == '!') {
+                    negate = true;
+                    ++cursor_;
+                }
+                if (peek() == '(') {
+                    stack[++top] = {0, negate ? OPEN_NOT : OPEN};
+                    ++cursor_;
+                    continue;
+                }
+                status = atom(value);
+                if (status != OK) return status;
             }
-            cursor_ += width;
-            std::uint16_t right = 0;
-            status = parse_bitwise(right);
-            if (status != OK) return status;
-            bool holds = false;
-            switch (rel) {
-            case Rel::EQ: holds = value == right; break;
-            case Rel::NE: holds = value != right; break;
-            case Rel::LT: holds = value < right; break;
-            case Rel::LE: holds = value <= right; break;
-            case Rel::GT: holds = value > right; break;
-            case Rel::GE: holds = value >= right; break;
-            }
-            value = holds ? 1 : 0;
-        }
-    }
-
-    // Level 2: & ^ |. A "(" right after a complete operand cannot be read.
-    Status parse_bitwise(std::uint16_t& value) {
-        Status status = parse_shift(value);
-        if (status != OK) return status;
-        for (;;) {
-            char c = peek();
-            if (c == '(') return fail(ERR_COULD_NOT_CALCULATE, "'(' right after a value in " + whole());
-            if (c != '&' && c != '^' && c != '|') return OK;
-            ++cursor_;
-            std::uint16_t right = 0;
-            status = parse_shift(right);
-            if (status != OK) return status;
-            if (c == '&') value &= right;
-            else if (c == '^') value ^= right;
-            else value |= right;
-        }
-    }
-
-    // Level 3: << and >>, logical, count modulo 32.
-    Status parse_shift(std::uint16_t& value) {
-        Status status = parse_additive(value);
-        if (status != OK) return status;
-        for (;;) {
-            char c = peek();
-            if (!((c == '<' || c == '>') && peek(1) == c)) return OK;
-            cursor_ += 2;
-            std::uint16_t right = 0;
-            status = parse_additive(right);
-            if (status != OK) return status;
-            unsigned count = right % 32u;
-            std::uint32_t wide = value;
-            wide = c == '<' ? (wide << count) : (wide >> count);
-            value = static_cast<std::uint16_t>(wide);
-        }
-    }
-
-    // Level 4: + and -, modulo 65536.
-    Status parse_additive(std::uint16_t& value) {
-        Status status = parse_multiplicative(value);
-        if (status != OK) return status;
-        for (;;) {
-            char c = peek();
-            if (c != '+' && c != '-') return OK;
-            ++cursor_;
-            std::uint16_t right = 0;
-            status = parse_multiplicative(right);
-            if (status != OK) return status;
-            value = static_cast<std::uint16_t>(c == '+' ? value + right : value - right);
-        }
-    }
-
-    // Level 5: * / %, unsigned; a zero divisor cannot be calculated.
-    Status parse_multiplicative(std::uint16_t& value) {
-        Status status = parse_unary(value);
-        if (status != OK) return status;
-        for (;;) {
-            char c = peek();
-            if (c != '*' && c != '/' && c != '%') return OK;
-            ++cursor_;
-            std::uint16_t right = 0;
-            status = parse_unary(right);
-            if (status != OK) return status;
-            if (c == '*') {
-                value = static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) * right);
-            } else {
-                if (right == 0) return fail(ERR_COULD_NOT_CALCULATE, "division by zero in " + whole());
-                value = static_cast<std::uint16_t>(c == '/' ? value / right : value % right);
+            have_operand = false;
+            // Here an operand is complete: the value of an atom or of a
+            // closed parenthesis.
+            for (;;) {
+                if (peek() == '.') {
+                    const char suffix = peek(1);
+                    if (suffix == 'N' || suffix == 'n') value = static_cast<std::uint16_t>(~value);
+                    else if (suffix == 'H' || suffix == 'h') value = static_cast<std::uint16_t>(value >> 8);
+                    else if (suffix == 'L' || suffix == 'l') value = static_cast<std::uint16_t>(value & 0xFF);
+                    else return fail(ERR_ILLEGAL_OPERAND, "no suffix .N, .H or .L after the value in " + whole());
+                    cursor_ += 2;
+                }
+                if (negate) value = value == 0 ? 1 : 0;
+                std::size_t width = 1;
+                const Op op = next_operator(width);
+                while (LEVEL[stack[top].op] >= LEVEL[op]) {
+                    status = apply(stack[top].value, stack[top].op, value);
+                    if (status != OK) return status;
+                    --top;
+                }
+                if (op != NONE) {
+                    stack[++top] = {value, op};
+                    cursor_ += width;
+                    break;
+                }
+                if (peek() == '(') return fail(ERR_COULD_NOT_CALCULATE, "'(' right after a value in " + whole());
+                if (stack[top].op == BOTTOM) return OK;
+                if (peek() != ')') return fail(ERR_ILLEGAL_QUOTE_OR_PAREN, "'(' without its ')' in " + whole());
+                ++cursor_;
+                negate = stack[top--].op == OPEN_NOT;
             }
         }
     }
 
-    // Level 6: one "!", a parenthesis or an atom, one suffix .N .H .L.
-    Status parse_unary(std::uint16_t& value) {
-        bool negate = false;
-        if (peek() == '!') {
-            negate = true;
-            ++cursor_;
+    // The operator at the cursor and its width in bytes, or NONE. A "<<"
+    // or ">>" is a shift wherever it stands.
+    Op next_operator(std::size_t& width) const {
+        const char d = peek(1);
+        switch (peek()) {
+        case '+': return ADD;
+        case '-': return SUB;
+        case '*': return MUL;
+        case '/': return DIV;
+        case '%': return MOD;
+        case '&': return AND;
+        case '^': return XOR;
+        case '|': return OR;
+        case '=':
+            if (d == '>') return width = 2, GE;
+            if (d == '<') return width = 2, LE;
+            return EQ;
+        case '<':
+            if (d == '<') return width = 2, SHL;
+            if (d == '=') return width = 2, LE;
+            if (d == '>') return width = 2, NE;
+            return LT;
+        case '>':
+            if (d == '>') return width = 2, SHR;
+            if (d == '=') return width = 2, GE;
+            if (d == '<') return width = 2, NE;
+            return GT;
+        default: return NONE;
         }
-        Status status;
-        if (peek() == '(') {
-            ++cursor_;
-            status = parse_comparison(value);
-            if (status != OK) return status;
-            if (peek() != ')') return fail(ERR_ILLEGAL_QUOTE_OR_PAREN, "'(' without its ')' in " + whole());
-            ++cursor_;
-        } else {
-            status = scan_atom(value);
-            if (status != OK) return status;
+    }
+
+    // left op right into right; a zero divisor cannot be calculated.
+    Status apply(std::uint16_t left, Op op, std::uint16_t& right) {
+        std::uint32_t wide = left;
+        switch (op) {
+        case EQ: right = left == right; break;
+        case NE: right = left != right; break;
+        case LT: right = left < right; break;
+        case LE: right = left <= right; break;
+        case GT: right = left > right; break;
+        case GE: right = left >= right; break;
+        case AND: right = left & right; break;
+        case XOR: right = left ^ right; break;
+        case OR: right = left | right; break;
+        case SHL: right = static_cast<std::uint16_t>(wide << (right % 32u)); break;
+        case SHR: right = static_cast<std::uint16_t>(wide >> (right % 32u)); break;
+        case ADD: right = static_cast<std::uint16_t>(left + right); break;
+        case SUB: right = static_cast<std::uint16_t>(left - right); break;
+        case MUL: right = static_cast<std::uint16_t>(wide * right); break;
+        case DIV:
+        case MOD:
+            if (right == 0) return fail(ERR_COULD_NOT_CALCULATE, "division by zero in " + whole());
+            right = static_cast<std::uint16_t>(op == DIV ? left / right : left % right);
+            break;
+        default: break;
         }
-        if (peek() == '.') {
-            char suffix = peek(1);
-            if (suffix == 'N' || suffix == 'n') value = static_cast<std::uint16_t>(~value);
-            else if (suffix == 'H' || suffix == 'h') value = static_cast<std::uint16_t>(value >> 8);
-            else if (suffix == 'L' || suffix == 'l') value = static_cast<std::uint16_t>(value & 0xFF);
-            else return fail(ERR_ILLEGAL_OPERAND, "no suffix .N, .H or .L after the value in " + whole());
-            cursor_ += 2;
-        }
-        if (negate) value = value == 0 ? 1 : 0;
         return OK;
     }
 
-    // Level 7: a constant or a symbol name.
-    Status scan_atom(std::uint16_t& value) {
-        std::size_t start = cursor_;
-        char closing = 0;
-        bool inside = false;
-        for (;;) {
-            if (!inside) {
-                // Bytes with no rule of their own are passed over in a run.
-                std::size_t at = cursor_;
-                while (at < text_.size() && !MAY_END_ATOM[static_cast<unsigned char>(text_[at])]) ++at;
-                cursor_ = at;
-            }
-            char c = peek();
-            if (c == '\0') break;
-            if (!inside) {
-                if (IS_ATOM_STOPPER[static_cast<unsigned char>(c)]) break;
-                if (c == '&' && cursor_ > start) break;
-            }
-            ++cursor_;
-            if (inside) {
-                if (c == closing) break;  // the quotation is closed: the atom ends here
-            } else if (c == '"' || c == '\'') {
-                inside = true;
-                closing = c;
-            }
-        }
-        return atom_value(std::string_view(text_.data() + start, cursor_ - start), value);
+    // Reads the atom at the cursor and gives its value (0 for a symbol that
+    // has none yet).
+    Status atom(std::uint16_t& value) {
+        const std::size_t start = cursor_;
+        const AtomSpan span = scan_atom(text_, start);
+        cursor_ = span.end;
+        const std::string_view atom = text_.substr(start, cursor_ - start);
+        bool missing = false;
+        const Status status = atom_value(span, atom, symbols_, value, missing);
+        if (status != OK) return atom_failure(status, atom);
+        if (missing && undefined_.empty()) undefined_ = atom;
+        return OK;
     }
 
-    // The value of an atom: a constant, or a symbol (0 and the type
-    // undefined when it has no value yet).
-    Status atom_value(std::string_view atom, std::uint16_t& value) {
-        std::uint16_t number = 0;
-        Status status = parse_constant(atom, number);
-        if (status == OK) {
-            value = number;
-            return OK;
-        }
-        if (status == ERR_OPERAND_RANGE_OVER) return fail(status, quoted(atom) + " is above 65535");
-        if (status != ERR_ILLEGAL_OPERAND) return fail(status, quoted(atom) + " is longer than 256 characters");
-        if (atom.empty()) return fail(ERR_ILLEGAL_OPERAND, "a value is missing in " + whole());
-        if (validate_name(atom) != OK)
-            return fail(ERR_ILLEGAL_OPERAND, quoted(atom) + " is neither a constant nor a symbol name");
-        if (lookup_symbol(symbols_, atom, number) == OK) {
-            value = number;
-        } else {
-            value = 0;
-            if (type_ != EXPR_UNDEFINED && diagnosis_ != nullptr) diagnosis_->undefined_name = std::string(atom);
-            type_ = EXPR_UNDEFINED;
-        }
-        return OK;
+    // Why an atom has no value.
+    Status atom_failure(Status code, std::string_view atom) {
+        if (atom.empty()) return fail(code, "a value is missing in " + whole());
+        if (code == ERR_OPERAND_RANGE_OVER) return fail(code, quoted(atom) + " is above 65535");
+        if (code == ERR_OPERAND_TOO_LONG) return fail(code, quoted(atom) + " is longer than 256 characters");
+        return fail(code, quoted(atom) + " is neither a constant nor a symbol name");
     }
 
     // The operand with the "0" before a leading sign; the caller keeps the
     // text within EXPRESSION_CAPACITY.
     std::array<char, EXPRESSION_CAPACITY + 1> storage_;
-    std::size_t size_ = 0;
     std::string_view text_;
     std::size_t cursor_ = 0;
-    Status type_ = EXPR_DEFINED;
+    // The first name not found; empty while all were.
+    std::string_view undefined_;
     std::uint16_t pass_;
     const SymbolTable& symbols_;
     ExprDiagnosis* diagnosis_;
 };
+
+// The full reading, kept out of line so that the common operands, which
+// need none of it, do not pay for its frame.
+[[gnu::noinline]] Status evaluate_fully(std::string_view text, std::uint16_t pass, const SymbolTable& symbols,
+                                        ExprResult& result, ExprDiagnosis* diagnosis, const Atom* first = nullptr) {
+    return Evaluator(text, pass, symbols, diagnosis).evaluate(result, first);
+}
 
 }  // namespace
 
@@ -321,7 +336,23 @@ Status evaluate_expression(std::string_view text, std::uint16_t pass, const Symb
         if (diagnosis != nullptr) diagnosis->detail = "the operand is longer than 256 characters";
         return ERR_OPERAND_TOO_LONG;
     }
-    return Evaluator(text, pass, symbols, diagnosis).evaluate(result);
+    // An operand that begins with an atom has it read here. When that atom
+    // is all of it and has a value, as most operands do, nothing else is
+    // needed. Every failure takes the full reading, which explains it.
+    const char first = text.front();
+    if (first == '+' || first == '-' || first == '!' || first == '(')
+        return evaluate_fully(text, pass, symbols, result, diagnosis);
+    const AtomSpan span = scan_atom(text, 0);
+    Atom atom{0, span.end, false};
+    if (atom_value(span, text.substr(0, atom.end), symbols, atom.value, atom.missing) != OK)
+        return evaluate_fully(text, pass, symbols, result, diagnosis);
+    if (atom.end == text.size() && (!atom.missing || pass == 0)) {
+        if (atom.missing && diagnosis != nullptr) diagnosis->undefined_name.assign(text);
+        result.value = atom.value;
+        result.type = atom.missing ? EXPR_UNDEFINED : EXPR_DEFINED;
+        return OK;
+    }
+    return evaluate_fully(text, pass, symbols, result, diagnosis, &atom);
 }
 
 }  // namespace kestrive

@@ -1,5 +1,6 @@
-// The expression evaluator: one left-to-right recursive descent over seven
-// levels of precedence, sharing one cursor.
+// The expression evaluator: one left-to-right reading of the operand in a
+// single loop, operators of five levels of precedence waiting on a stack,
+// under "!", parentheses and suffixes.
 #pragma once
 
 #include <cstdint>

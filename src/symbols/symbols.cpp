@@ -6,29 +6,12 @@
 
 namespace kestrive {
 
-namespace {
-
-constexpr std::string_view NAME_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@_";
-constexpr std::size_t MAX_NAME_CHARS = 16;
-
-constexpr std::array<bool, 256> make_name_chars() {
-    std::array<bool, 256> chars{};
-    for (char c : NAME_ALPHABET) chars[static_cast<unsigned char>(c)] = true;
-    return chars;
-}
-
-constexpr std::array<bool, 256> IS_NAME_CHAR = make_name_chars();
-
-}  // namespace
-
 Status validate_name(std::string_view name) {
+    if (is_valid_name(name)) return OK;
+    // Why it is not: the codes are tested in this order.
     if (name.empty()) return ERR_ILLEGAL_OPERAND;
     if (name.size() > MAX_NAME_CHARS) return ERR_OPERAND_TOO_LONG;
-    if (name.front() >= '0' && name.front() <= '9') return ERR_LABEL_TYPE_MISMATCH;
-    for (char c : name) {
-        if (!IS_NAME_CHAR[static_cast<unsigned char>(c)]) return ERR_LABEL_TYPE_MISMATCH;
-    }
-    return OK;
+    return ERR_LABEL_TYPE_MISMATCH;
 }
 
 Status define_symbol(SymbolTable& symbols, std::string_view name, std::uint16_t value) {

@@ -2,6 +2,7 @@
 // the command line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,33 @@
 #include "expression.h"
 
 namespace kestrive {
+
+inline constexpr std::size_t MAX_NAME_CHARS = 16;
+
+// The bytes of names: NAME_START may begin one (A-Z a-z @ _), NAME_BYTE may
+// stand anywhere in one (those and 0-9).
+inline constexpr std::uint8_t NAME_START = 1;
+inline constexpr std::uint8_t NAME_BYTE = 2;
+inline constexpr std::array<std::uint8_t, 256> NAME_CLASS = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '@' || c == '_';
+        if (letter) table[c] = NAME_START | NAME_BYTE;
+        if (c >= '0' && c <= '9') table[c] = NAME_BYTE;
+    }
+    return table;
+}();
+
+// True when the text is a valid symbol name: 1 to 16 bytes, NAME_START
+// first, NAME_BYTE throughout.
+inline bool is_valid_name(std::string_view name) {
+    if (name.empty() || name.size() > MAX_NAME_CHARS) return false;
+    if (!(NAME_CLASS[static_cast<unsigned char>(name.front())] & NAME_START)) return false;
+    for (char c : name.substr(1)) {
+        if (!(NAME_CLASS[static_cast<unsigned char>(c)] & NAME_BYTE)) return false;
+    }
+    return true;
+}
 
 // 0 for a valid name; 9 empty, 4 longer than 16, 14 a leading digit or a
 // character outside A-Z a-z 0-9 @ _.
