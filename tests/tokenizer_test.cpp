@@ -357,6 +357,8 @@ TEST(TokenizerLimits, LongLinesKeepEveryRule) {
         {"X ;" + std::string(252, 'c'), none, {"X"}, ";" + std::string(252, 'c')},
         {"X" + std::string(254, ' '), none, {"X"}, none},
         {"X " + std::string(253, 'q'), none, {"X", std::string(253, 'q')}, none},
+        {"DB '" + std::string(251, 'a'), none, {"DB", "'" + std::string(251, 'a')}, none, 12},
+        {"LP (" + std::string(251, '1'), none, {"LP", "(" + std::string(251, '1')}, none, 12},
         // 300 characters, 255 of them in the last field.
         {"LIA " + std::string(41, ' ') + std::string(255, '9'), none, {"LIA", std::string(255, '9')}, none},
         // The 256th character of a field in the middle of a longer line.

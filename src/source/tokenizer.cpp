@@ -110,10 +110,10 @@ static_assert(only_known_classes(PLACES));
 #endif
 
 // The position of the first byte at or after i that is neither a blank nor
-// a tab, or the end of the line. Runs of blanks between the columns of a
-// line are tested sixteen bytes at a time where the processor compares them
-// at once, then eight at a time. Kept inline: a call per blank run costs
-// more than the test itself.
+// a tab, or the end of the line, for a line read in place. Runs of blanks
+// between the columns of a line are tested sixteen bytes at a time where
+// the processor compares them at once, then eight at a time. Kept inline:
+// a call per blank run costs more than the test itself.
 [[gnu::always_inline]] inline std::size_t skip_blanks(std::string_view line, std::size_t i) {
 #if defined(__SSE2__)
     while (i + 16 <= line.size()) {
@@ -374,26 +374,19 @@ private:
     // store that passes it ends the line.
     void copy_plain_run() {
         const auto& plain = where_->plain;
+        std::size_t limit = 0;
         if constexpr (GUARDED) {
             const std::size_t left = static_cast<std::size_t>(line_.data() + line_.size() - p_);
-            const std::size_t limit = std::min({MAX_FIELD_CHARS - count(), text_room(offset(w_)), left});
-            std::size_t n = 0;
-            while (n < limit && plain[static_cast<unsigned char>(p_[n])]) {
-                w_[n] = p_[n];
-                ++n;
-            }
-            p_ += n;
-            w_ += n;
-        } else {
-            // The zero byte after the text ends every run.
-            std::size_t n = 0;
-            while (plain[static_cast<unsigned char>(p_[n])]) {
-                w_[n] = p_[n];
-                ++n;
-            }
-            p_ += n;
-            w_ += n;
+            limit = std::min({MAX_FIELD_CHARS - count(), text_room(offset(w_)), left});
         }
+        // Without GUARDED the zero byte after the text ends every run.
+        std::size_t n = 0;
+        while ((!GUARDED || n < limit) && plain[static_cast<unsigned char>(p_[n])]) {
+            w_[n] = p_[n];
+            ++n;
+        }
+        p_ += n;
+        w_ += n;
     }
 
     // Characters that can be written from offset `at` on: the last byte of
