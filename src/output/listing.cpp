@@ -186,11 +186,16 @@ struct Entry {
 char* put_line_number(char* to, std::int32_t line_number) {
     const long long number = static_cast<long long>(line_number) + 1;
     if (number < 0 || number > 99999) return put_decimal(to, number, 5);
-    const auto n = static_cast<unsigned>(number);
-    const unsigned rest = n % 10000;
-    to[0] = static_cast<char>('0' + n / 10000);
-    std::memcpy(to + 1, DECIMAL_PAIRS.data() + 2 * (rest / 100), 2);
-    std::memcpy(to + 3, DECIMAL_PAIRS.data() + 2 * (rest % 100), 2);
+    // Fixed point: t holds number / 10^4 above its low 32 bits and the rest
+    // as a fraction below them; each multiplication by 100 brings the next
+    // two digits above the fraction. Exact for every number below 10^5.
+    constexpr std::uint64_t LOW = 0xFFFFFFFF;
+    std::uint64_t t = static_cast<std::uint64_t>(number) * ((std::uint64_t{1} << 32) / 10000 + 1);
+    to[0] = static_cast<char>('0' + (t >> 32));
+    t = (t & LOW) * 100;
+    std::memcpy(to + 1, DECIMAL_PAIRS.data() + 2 * (t >> 32), 2);
+    t = (t & LOW) * 100;
+    std::memcpy(to + 3, DECIMAL_PAIRS.data() + 2 * (t >> 32), 2);
     return to + 5;
 }
 
