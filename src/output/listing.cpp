@@ -183,7 +183,7 @@ struct Entry {
 
 // "%05d": the 1-based line number. Numbers up to 99999, nearly all of
 // them, take a fixed sequence of stores.
-char* put_line_number(char* to, std::int32_t line_number) {
+[[gnu::always_inline]] inline char* put_line_number(char* to, std::int32_t line_number) {
     const long long number = static_cast<long long>(line_number) + 1;
     if (number < 0 || number > 99999) return put_decimal(to, number, 5);
     // Fixed point: t holds number / 10^4 above its low 32 bits and the rest
