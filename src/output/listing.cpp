@@ -183,14 +183,19 @@ struct Entry {
 
 // "%05d": the 1-based line number. Numbers up to 99999, nearly all of
 // them, take a fixed sequence of stores.
-char* put_line_number(char* to, std::int32_t line_number) {
+[[gnu::always_inline]] inline char* put_line_number(char* to, std::int32_t line_number) {
     const long long number = static_cast<long long>(line_number) + 1;
     if (number < 0 || number > 99999) return put_decimal(to, number, 5);
-    const auto n = static_cast<unsigned>(number);
-    const unsigned rest = n % 10000;
-    to[0] = static_cast<char>('0' + n / 10000);
-    std::memcpy(to + 1, DECIMAL_PAIRS.data() + 2 * (rest / 100), 2);
-    std::memcpy(to + 3, DECIMAL_PAIRS.data() + 2 * (rest % 100), 2);
+    // Fixed point: t holds number / 10^4 above its low 32 bits and the rest
+    // as a fraction below them; each multiplication by 100 brings the next
+    // two digits above the fraction. Exact for every number below 10^5.
+    constexpr std::uint64_t LOW = 0xFFFFFFFF;
+    std::uint64_t t = static_cast<std::uint64_t>(number) * ((std::uint64_t{1} << 32) / 10000 + 1);
+    to[0] = static_cast<char>('0' + (t >> 32));
+    t = (t & LOW) * 100;
+    std::memcpy(to + 1, DECIMAL_PAIRS.data() + 2 * (t >> 32), 2);
+    t = (t & LOW) * 100;
+    std::memcpy(to + 3, DECIMAL_PAIRS.data() + 2 * (t >> 32), 2);
     return to + 5;
 }
 
@@ -354,6 +359,26 @@ void format_console_entry(std::string& text, const LineFields& f, const Entry& e
         text.append(line, format_continuation_line(line, e, start, total, Layout::CONSOLE));
 }
 
+// What follows the first line of an entry, which most entries lack: the
+// continuation lines, the console's copy of an entry, and the page break
+// that an EJECT asked for. Kept out of the common path.
+[[gnu::noinline]] void finish_entry(AssemblerState& state, const Entry& e) {
+    const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
+    TextOutputFile& file = state.listing_file;
+    const std::size_t total = continuation_total(e);
+    for (std::size_t start = continuation_start(e); start < total; start += BYTES_PER_LISTING_LINE)
+        file.commit(format_continuation_line(file.tail(), e, start, total, layout));
+    if (state.echo_to_console) {
+        format_console_entry(state.listing_text, state.line_fields, e);
+        state.out() << state.listing_text;
+    }
+    if (state.eject_pending) {
+        state.listing_file.write("\f");
+        write_page_header(state);
+        state.eject_pending = false;
+    }
+}
+
 }  // namespace
 
 void write_page_header(AssemblerState& state) {
@@ -395,22 +420,11 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
 
     // Each line is formatted straight into the listing's pending text, so
     // that a large INCBIN block is written out as it goes and never held.
-    const Layout layout = state.tab_listing ? Layout::TAB : Layout::PLAIN;
     TextOutputFile& file = state.listing_file;
     file.commit(state.tab_listing ? format_first_line<Layout::TAB>(file.tail(), f, e)
                                   : format_first_line<Layout::PLAIN>(file.tail(), f, e));
-    const std::size_t total = continuation_total(e);
-    for (std::size_t start = continuation_start(e); start < total; start += BYTES_PER_LISTING_LINE)
-        file.commit(format_continuation_line(file.tail(), e, start, total, layout));
-    if (state.echo_to_console) {
-        format_console_entry(state.listing_text, f, e);
-        state.out() << state.listing_text;
-    }
-    if (state.eject_pending) {
-        state.listing_file.write("\f");
-        write_page_header(state);
-        state.eject_pending = false;
-    }
+    if (continuation_start(e) < continuation_total(e) || state.echo_to_console || state.eject_pending)
+        finish_entry(state, e);
 }
 
 std::string_view error_message(Status code) {

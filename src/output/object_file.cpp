@@ -77,15 +77,22 @@ char* put_line_end(char* to) {
 void format_dmp(ObjectSink& sink, std::span<const std::uint8_t> image, std::uint16_t address) {
     static_assert(4 + 3 + 8 * 3 + 2 + 2 + 2 <= ObjectSink::LINE_ROOM);
     for (std::size_t start = 0; start < image.size(); start += 8) {
-        auto bytes = image.subspan(start, std::min<std::size_t>(8, image.size() - start));
+        const std::size_t count = std::min<std::size_t>(8, image.size() - start);
+        const std::uint8_t* bytes = image.data() + start;
         char* p = put_hex4(sink.tail(), address);
         std::memcpy(p, " : ", 3);
         p += 3;
         unsigned sum = 0;
-        for (std::uint8_t b : bytes) {
+        auto put_byte = [&](std::uint8_t b) {
             p = put_hex2(p, b);
             *p++ = ' ';
             sum += b;
+        };
+        // A whole line, nearly every one, with a count the compiler knows.
+        if (count == 8) {
+            for (std::size_t k = 0; k < 8; ++k) put_byte(bytes[k]);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) put_byte(bytes[k]);
         }
         std::memcpy(p, ": ", 2);
         sink.commit(put_line_end(put_hex2(p + 2, sum & 0xFF)));
