@@ -22,6 +22,13 @@ std::atomic<std::size_t> allocations{0};
 
 }  // namespace
 
+// The replacements below pair malloc with free, as they must; GCC (with the
+// sanitizers) sees the free of what "operator new" returned and warns of a
+// mismatch that is not there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -30,6 +37,9 @@ void* operator new(std::size_t size) {
 
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -40,7 +50,10 @@ using namespace kestrive::testing;
 // references, data of every kind, strings, comments and conditional blocks.
 std::string program(unsigned body, const std::string& include_path) {
     std::string text = "        ORG     $2000\n        START   BEGIN\n";
-    for (unsigned i = 0; i < 64; ++i) text += "K" + std::to_string(i) + "      EQU     " + std::to_string(i * 3) + "\n";
+    for (unsigned i = 0; i < 64; ++i) {
+        text += 'K';
+        text += std::to_string(i) + "      EQU     " + std::to_string(i * 3) + "\n";
+    }
     text += "BEGIN:  LIA     K5\n        INCLUDE (" + include_path + ")\n";
     static const char* const LINES[] = {
         "        LIDP    TABLE+K3*2      ; forward reference",

@@ -114,7 +114,10 @@ TEST(ListingLayout, LabelOperandAndCommentLengths) {
             expected += "EQU     " + op;
             if (layout == Layout::PLAIN && r.has_comment && w < 30) expected += std::string(30 - w, ' ');
         }
-        if (r.has_comment) expected += ";" + std::string(r.comment, 'c');
+        if (r.has_comment) {
+            expected += ';';
+            expected.append(r.comment, 'c');
+        }
         return expected;
     };
 
@@ -149,7 +152,10 @@ TEST(ListingLayout, ByteCellsAndContinuationLines) {
     std::string source = "        ORG     $4000\n";
     for (unsigned n = 1; n <= 9; ++n) {
         source += "        DB      ";
-        for (unsigned k = 0; k < n; ++k) source += (k == 0 ? "" : ",") + std::to_string(16 * n + k);
+        for (unsigned k = 0; k < n; ++k) {
+            if (k != 0) source += ',';
+            source += std::to_string(16 * n + k);
+        }
         source += "\n";
     }
     // Pseudo-instructions are recognised in any case: a DS shows zeros, an
@@ -192,7 +198,8 @@ TEST(ListingLayout, ByteCellsAndContinuationLines) {
             std::string operands;
             for (unsigned k = 0; k < n; ++k) {
                 bytes.push_back(16 * n + k);
-                operands += (k == 0 ? "" : ",") + std::to_string(16 * n + k);
+                if (k != 0) operands += ',';
+                operands += std::to_string(16 * n + k);
             }
             entry(bytes, "", (tab ? "DB\t" : "DB      ") + operands);
         }
@@ -286,13 +293,17 @@ TEST(ListingLayout, LinesAtTheLengthLimit) {
     constexpr unsigned LINES = 400;
     constexpr unsigned VALUES = 101;
     std::string operands = "1";
-    for (unsigned k = 1; k < VALUES; ++k) operands += "," + std::to_string(k % 10);
+    for (unsigned k = 1; k < VALUES; ++k) {
+        operands += ',';
+        operands += std::to_string(k % 10);
+    }
     std::string source = "        ORG     $1000\n";
     std::vector<std::string> labels, comments;
     for (unsigned i = 0; i < LINES; ++i) {
         labels.push_back(format("LONG_LABEL_%05u", i));  // 16 characters
         std::string line = labels.back() + ": DB " + operands + " ;";
-        comments.push_back(";" + std::string(255 - line.size(), static_cast<char>('a' + i % 26)));
+        comments.emplace_back(1, ';');
+        comments.back().append(255 - line.size(), static_cast<char>('a' + i % 26));
         line += comments.back().substr(1);
         ASSERT_EQ(line.size(), 255u);
         source += line + "\n";

@@ -55,7 +55,10 @@ std::string joined(const std::vector<std::string>& lines, const std::string& end
     for (const std::string& line : lines) {
         const bool continues = indent != 0 && !whole.empty() && line.compare(0, indent, blanks) == 0 &&
                                line.size() > indent && line[indent] != ' ';
-        if (continues) whole.back() += " " + line.substr(indent);
+        if (continues) {
+            whole.back() += ' ';
+            whole.back() += line.substr(indent);
+        }
         else whole.push_back(line);
     }
     std::string text;

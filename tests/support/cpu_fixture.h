@@ -69,7 +69,10 @@ inline ::testing::AssertionResult same_state(const cpu::Machine& actual, const c
     field("outF0", actual.out_f0, expected.out_f0);
     field("outC", actual.out_c, expected.out_c);
     for (std::size_t i = 0; i < actual.iram.size(); ++i) {
-        field(("(" + hex(static_cast<unsigned>(i)) + ")").c_str(), actual.iram[i], expected.iram[i]);
+        std::string name = "(";
+        name += hex(static_cast<unsigned>(i));
+        name += ')';
+        field(name.c_str(), actual.iram[i], expected.iram[i]);
     }
     if (actual.memory.size() != expected.memory.size()) {
         differences += " memory size " + std::to_string(actual.memory.size());
@@ -77,7 +80,10 @@ inline ::testing::AssertionResult same_state(const cpu::Machine& actual, const c
         int shown = 0;
         for (std::size_t i = 0; i < actual.memory.size() && shown < 8; ++i) {
             if (actual.memory[i] != expected.memory[i]) {
-                field(("[" + hex(static_cast<unsigned>(i), 4) + "]").c_str(), actual.memory[i], expected.memory[i]);
+                std::string name = "[";
+                name += hex(static_cast<unsigned>(i), 4);
+                name += ']';
+                field(name.c_str(), actual.memory[i], expected.memory[i]);
                 ++shown;
             }
         }
