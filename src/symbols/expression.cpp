@@ -64,7 +64,9 @@ struct AtomSpan {
 // parenthesis, a dot, a zero byte or a "&" past its first byte; a quote in
 // it opens a quotation that holds any byte up to the closing quote, where
 // the atom ends. The bytes of the run are checked as name bytes on the way.
-AtomSpan scan_atom(std::string_view text, std::size_t start) {
+// Always inlined: the call and its spills around the short loop would cost
+// about as much as the loop.
+[[gnu::always_inline]] inline AtomSpan scan_atom(std::string_view text, std::size_t start) {
     const std::size_t size = text.size();
     std::size_t at = start;
     if (at < size && text[at] == '&') ++at;
@@ -107,7 +109,7 @@ struct Atom {
     bool missing;
 };
 
-// One evaluation: the text, the cursor and the running type.
+// One evaluation: the text and the first name not found.
 class Evaluator {
 public:
     Evaluator(std::string_view text, std::uint16_t pass, const SymbolTable& symbols, ExprDiagnosis* diagnosis)
@@ -126,12 +128,13 @@ public:
     // already: its value, where it ends and whether it was a name not found.
     Status evaluate(ExprResult& result, const Atom* first = nullptr) {
         std::uint16_t value = 0;
+        std::size_t start = 0;
         if (first != nullptr) {
             value = first->value;
-            cursor_ = first->end;
+            start = first->end;
             if (first->missing) undefined_ = text_.substr(0, first->end);
         }
-        Status status = parse(value, first != nullptr);
+        Status status = parse(value, start, first != nullptr);
         // The first name not found, whether or not the evaluation failed.
         if (diagnosis_ != nullptr && !undefined_.empty()) diagnosis_->undefined_name.assign(undefined_);
         if (status != OK) return status;
@@ -150,20 +153,20 @@ private:
     }
     std::string whole() const { return quoted(text_); }
 
-    char peek(std::size_t ahead = 0) const {
-        std::size_t at = cursor_ + ahead;
-        return at < text_.size() ? text_[at] : '\0';
-    }
-
     // Reads the whole text, left to right, in one loop. An operand is one
     // "!", then a parenthesis or an atom, then one suffix .N .H .L; the
     // suffix applies before the "!". Operators wait on the stack until the
     // one after their right operand binds no tighter. The text ends where no
     // operator follows an operand outside all parentheses; anything after
     // that is not read.
-    // With have_operand, value holds the first operand, read up to the
-    // cursor.
-    Status parse(std::uint16_t& value, bool have_operand) {
+    // Reading begins at start; with have_operand, value holds the first
+    // operand, which ends there. The cursor and the text are kept in locals.
+    Status parse(std::uint16_t& value, std::size_t start, bool have_operand) {
+        const char* const text = text_.data();
+        const std::size_t size = text_.size();
+        std::size_t at = start;
+        // The byte ahead of the cursor, '\0' past the end.
+        const auto peek = [&](std::size_t ahead = 0) { return at + ahead < size ? text[at + ahead] : '\0'; };
         // Every entry above BOTTOM takes at least one byte of the text.
         std::array<Pending, EXPRESSION_CAPACITY + 2> stack;
         std::size_t top = 0;
@@ -174,15 +177,21 @@ private:
             if (!have_operand) {
                 if (peek() == '!') {
                     negate = true;
-                    ++cursor_;
+                    ++at;
                 }
                 if (peek() == '(') {
                     stack[++top] = {0, negate ? OPEN_NOT : OPEN};
-                    ++cursor_;
+                    ++at;
                     continue;
                 }
-                status = atom(value);
-                if (status != OK) return status;
+                // An atom: a constant, or a symbol (0 while it has no value).
+                const AtomSpan span = scan_atom(text_, at);
+                const std::string_view atom(text + at, span.end - at);
+                bool missing = false;
+                status = atom_value(span, atom, symbols_, value, missing);
+                if (status != OK) return atom_failure(status, atom);
+                if (missing && undefined_.empty()) undefined_ = atom;
+                at = span.end;
             }
             have_operand = false;
             // Here an operand is complete: the value of an atom or of a
@@ -194,11 +203,11 @@ private:
                     else if (suffix == 'H' || suffix == 'h') value = static_cast<std::uint16_t>(value >> 8);
                     else if (suffix == 'L' || suffix == 'l') value = static_cast<std::uint16_t>(value & 0xFF);
                     else return fail(ERR_ILLEGAL_OPERAND, "no suffix .N, .H or .L after the value in " + whole());
-                    cursor_ += 2;
+                    at += 2;
                 }
                 if (negate) value = value == 0 ? 1 : 0;
                 std::size_t width = 1;
-                const Op op = next_operator(width);
+                const Op op = next_operator(peek(), peek(1), width);
                 while (LEVEL[stack[top].op] >= LEVEL[op]) {
                     status = apply(stack[top].value, stack[top].op, value);
                     if (status != OK) return status;
@@ -206,23 +215,22 @@ private:
                 }
                 if (op != NONE) {
                     stack[++top] = {value, op};
-                    cursor_ += width;
+                    at += width;
                     break;
                 }
                 if (peek() == '(') return fail(ERR_COULD_NOT_CALCULATE, "'(' right after a value in " + whole());
                 if (stack[top].op == BOTTOM) return OK;
                 if (peek() != ')') return fail(ERR_ILLEGAL_QUOTE_OR_PAREN, "'(' without its ')' in " + whole());
-                ++cursor_;
+                ++at;
                 negate = stack[top--].op == OPEN_NOT;
             }
         }
     }
 
-    // The operator at the cursor and its width in bytes, or NONE. A "<<"
-    // or ">>" is a shift wherever it stands.
-    Op next_operator(std::size_t& width) const {
-        const char d = peek(1);
-        switch (peek()) {
+    // The operator that begins with the bytes c and d, and its width in
+    // bytes, or NONE. A "<<" or ">>" is a shift wherever it stands.
+    static Op next_operator(char c, char d, std::size_t& width) {
+        switch (c) {
         case '+': return ADD;
         case '-': return SUB;
         case '*': return MUL;
@@ -277,20 +285,6 @@ private:
         return OK;
     }
 
-    // Reads the atom at the cursor and gives its value (0 for a symbol that
-    // has none yet).
-    Status atom(std::uint16_t& value) {
-        const std::size_t start = cursor_;
-        const AtomSpan span = scan_atom(text_, start);
-        cursor_ = span.end;
-        const std::string_view atom = text_.substr(start, cursor_ - start);
-        bool missing = false;
-        const Status status = atom_value(span, atom, symbols_, value, missing);
-        if (status != OK) return atom_failure(status, atom);
-        if (missing && undefined_.empty()) undefined_ = atom;
-        return OK;
-    }
-
     // Why an atom has no value.
     Status atom_failure(Status code, std::string_view atom) {
         if (atom.empty()) return fail(code, "a value is missing in " + whole());
@@ -303,7 +297,6 @@ private:
     // text within EXPRESSION_CAPACITY.
     std::array<char, EXPRESSION_CAPACITY + 1> storage_;
     std::string_view text_;
-    std::size_t cursor_ = 0;
     // The first name not found; empty while all were.
     std::string_view undefined_;
     std::uint16_t pass_;
