@@ -336,15 +336,17 @@ Status evaluate_expression(std::string_view text, std::uint16_t pass, const Symb
     if (first == '+' || first == '-' || first == '!' || first == '(')
         return evaluate_fully(text, pass, symbols, result, diagnosis);
     const AtomSpan span = scan_atom(text, 0);
-    Atom atom{0, span.end, false};
-    if (atom_value(span, text.substr(0, atom.end), symbols, atom.value, atom.missing) != OK)
+    std::uint16_t value = 0;
+    bool missing = false;
+    if (atom_value(span, text.substr(0, span.end), symbols, value, missing) != OK)
         return evaluate_fully(text, pass, symbols, result, diagnosis);
-    if (atom.end == text.size() && (!atom.missing || pass == 0)) {
-        if (atom.missing && diagnosis != nullptr) diagnosis->undefined_name.assign(text);
-        result.value = atom.value;
-        result.type = atom.missing ? EXPR_UNDEFINED : EXPR_DEFINED;
+    if (span.end == text.size() && (!missing || pass == 0)) {
+        if (missing && diagnosis != nullptr) diagnosis->undefined_name.assign(text);
+        result.value = value;
+        result.type = missing ? EXPR_UNDEFINED : EXPR_DEFINED;
         return OK;
     }
+    const Atom atom{value, span.end, missing};
     return evaluate_fully(text, pass, symbols, result, diagnosis, &atom);
 }
 
