@@ -47,10 +47,12 @@ enum Op : std::uint8_t {
 // to right; NONE carries out all of them down to the innermost mark.
 constexpr std::array<std::uint8_t, 20> LEVEL = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 4, 5, 5, 5};
 
-// A left operand waiting for the right one of its operator, or a mark.
+// A left operand waiting for the right one of its operator, or a mark;
+// level is LEVEL[op].
 struct Pending {
     std::uint16_t value;
     Op op;
+    std::uint8_t level;
 };
 
 // Where an atom ends, and NAME_BYTE in name_bytes when every byte of it is
@@ -170,7 +172,7 @@ private:
         // Every entry above BOTTOM takes at least one byte of the text.
         std::array<Pending, EXPRESSION_CAPACITY + 2> stack;
         std::size_t top = 0;
-        stack[0] = {0, BOTTOM};
+        stack[0] = {0, BOTTOM, 0};
         Status status = OK;
         for (;;) {
             bool negate = false;
@@ -180,7 +182,7 @@ private:
                     ++at;
                 }
                 if (peek() == '(') {
-                    stack[++top] = {0, negate ? OPEN_NOT : OPEN};
+                    stack[++top] = {0, negate ? OPEN_NOT : OPEN, 0};
                     ++at;
                     continue;
                 }
@@ -197,30 +199,33 @@ private:
             // Here an operand is complete: the value of an atom or of a
             // closed parenthesis.
             for (;;) {
-                if (peek() == '.') {
+                char c = peek();
+                if (c == '.') {
                     const char suffix = peek(1);
                     if (suffix == 'N' || suffix == 'n') value = static_cast<std::uint16_t>(~value);
                     else if (suffix == 'H' || suffix == 'h') value = static_cast<std::uint16_t>(value >> 8);
                     else if (suffix == 'L' || suffix == 'l') value = static_cast<std::uint16_t>(value & 0xFF);
                     else return fail(ERR_ILLEGAL_OPERAND, "no suffix .N, .H or .L after the value in " + whole());
                     at += 2;
+                    c = peek();
                 }
                 if (negate) value = value == 0 ? 1 : 0;
                 std::size_t width = 1;
-                const Op op = next_operator(peek(), peek(1), width);
-                while (LEVEL[stack[top].op] >= LEVEL[op]) {
+                const Op op = next_operator(c, peek(1), width);
+                const std::uint8_t level = LEVEL[op];
+                while (stack[top].level >= level) {
                     status = apply(stack[top].value, stack[top].op, value);
                     if (status != OK) return status;
                     --top;
                 }
                 if (op != NONE) {
-                    stack[++top] = {value, op};
+                    stack[++top] = {value, op, level};
                     at += width;
                     break;
                 }
-                if (peek() == '(') return fail(ERR_COULD_NOT_CALCULATE, "'(' right after a value in " + whole());
+                if (c == '(') return fail(ERR_COULD_NOT_CALCULATE, "'(' right after a value in " + whole());
                 if (stack[top].op == BOTTOM) return OK;
-                if (peek() != ')') return fail(ERR_ILLEGAL_QUOTE_OR_PAREN, "'(' without its ')' in " + whole());
+                if (c != ')') return fail(ERR_ILLEGAL_QUOTE_OR_PAREN, "'(' without its ')' in " + whole());
                 ++at;
                 negate = stack[top--].op == OPEN_NOT;
             }
