@@ -25,26 +25,6 @@ Status lookup_symbol(const SymbolTable& symbols, std::string_view name, std::uin
     return OK;
 }
 
-namespace {
-
-// The steps of evaluate_operand beyond the evaluation, out of line so that
-// the common success without a name asked for runs in a small frame.
-[[gnu::noinline]] Status raise_operand_failure(AssemblerState& state, Status status) {
-    return state.diagnostics.raise(status, std::move(state.expression_diagnosis.detail));
-}
-[[gnu::noinline]] void hand_over_undefined(AssemblerState& state, std::string& undefined) {
-    undefined = std::move(state.expression_diagnosis.undefined_name);
-}
-
-}  // namespace
-
-Status evaluate_operand(AssemblerState& state, std::string_view text, ExprResult& result, std::string* undefined) {
-    Status status = evaluate_expression(text, state.pass, state.symbols, result, &state.expression_diagnosis);
-    if (status != OK) return raise_operand_failure(state, status);
-    if (undefined != nullptr) hand_over_undefined(state, *undefined);
-    return OK;
-}
-
 std::string undefined_before_use(std::string_view name) {
     return quoted(name) + " is not defined before this line";
 }
