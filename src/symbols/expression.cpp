@@ -89,8 +89,8 @@ struct AtomSpan {
 }
 
 // The value of the atom that span found, a constant or a symbol name: 0, or
-// 9 when it is empty or neither, or the code of parse_constant. A name with no value yet
-// gives 0 and missing set.
+// 9 when it is empty or neither, or the code of parse_constant. A name with
+// no value yet gives 0 and missing set.
 Status atom_value(const AtomSpan& span, std::string_view atom, const SymbolTable& symbols, std::uint16_t& value,
                   bool& missing) {
     if (atom.empty()) return ERR_ILLEGAL_OPERAND;
