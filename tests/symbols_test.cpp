@@ -306,3 +306,48 @@ TEST(SetAliases, ConstantsThenAliasesThenSymbol) {
 }
 
 }  // namespace
+
+namespace {
+
+// An operand of the current line: a failure leaves its detail with the
+// diagnostics, a success hands over the first name not found, and nothing
+// of one operand carries over to the next.
+TEST(OperandEvaluation, FailuresRaisedAndUndefinedHandedOver) {
+    struct Step {
+        std::string text;
+        std::uint16_t pass;
+        Status code;
+        std::string detail;     // raised with a failure
+        std::string undefined;  // handed over after a success
+        std::uint16_t value;
+    };
+    const std::vector<Step> steps = {
+        {"KNOWN+UNDEF+2", 0, 0, "", "UNDEF", 7},
+        {"KNOWN", 0, 0, "", "", 5},
+        {"UNDEF", 0, 0, "", "UNDEF", 0},
+        {"7/0", 0, 23, "division by zero in '7/0'", "", 0},
+        {"KNOWN*2", 1, 0, "", "", 10},
+        {"UNDEF", 1, 15, "'UNDEF' is not defined", "", 0},
+        {"KNOWN", 1, 0, "", "", 5},
+    };
+    const auto held = std::make_unique<AssemblerState>();
+    AssemblerState& state = *held;
+    ASSERT_EQ(define_symbol(state.symbols, "KNOWN", 5), 0);
+    for (const Step& s : steps) {
+        SCOPED_TRACE("operand \"" + s.text + "\" pass " + std::to_string(s.pass));
+        state.pass = s.pass;
+        state.diagnostics.clear();
+        kestrive::ExprResult result;
+        std::string undefined = "left over";
+        EXPECT_EQ(kestrive::evaluate_operand(state, s.text, result, &undefined), s.code);
+        EXPECT_EQ(state.diagnostics.detail(), s.detail);
+        if (s.code == 0) {
+            EXPECT_EQ(undefined, s.undefined);
+            EXPECT_EQ(result.value, s.value);
+        } else {
+            EXPECT_EQ(undefined, "left over") << "nothing is handed over after a failure";
+        }
+    }
+}
+
+}  // namespace

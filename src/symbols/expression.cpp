@@ -47,10 +47,12 @@ enum Op : std::uint8_t {
 // to right; NONE carries out all of them down to the innermost mark.
 constexpr std::array<std::uint8_t, 20> LEVEL = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 3, 3, 4, 4, 5, 5, 5};
 
-// A left operand waiting for the right one of its operator, or a mark.
+// A left operand waiting for the right one of its operator, or a mark;
+// level is LEVEL[op].
 struct Pending {
     std::uint16_t value;
     Op op;
+    std::uint8_t level;
 };
 
 // Where an atom ends, and NAME_BYTE in name_bytes when every byte of it is
@@ -64,7 +66,9 @@ struct AtomSpan {
 // parenthesis, a dot, a zero byte or a "&" past its first byte; a quote in
 // it opens a quotation that holds any byte up to the closing quote, where
 // the atom ends. The bytes of the run are checked as name bytes on the way.
-AtomSpan scan_atom(std::string_view text, std::size_t start) {
+// Always inlined: the call and its spills around the short loop would cost
+// about as much as the loop.
+[[gnu::always_inline]] inline AtomSpan scan_atom(std::string_view text, std::size_t start) {
     const std::size_t size = text.size();
     std::size_t at = start;
     if (at < size && text[at] == '&') ++at;
@@ -85,8 +89,8 @@ AtomSpan scan_atom(std::string_view text, std::size_t start) {
 }
 
 // The value of the atom that span found, a constant or a symbol name: 0, or
-// 9 when it is empty or neither, or the code of parse_constant. A name with no value yet
-// gives 0 and missing set.
+// 9 when it is empty or neither, or the code of parse_constant. A name with
+// no value yet gives 0 and missing set.
 Status atom_value(const AtomSpan& span, std::string_view atom, const SymbolTable& symbols, std::uint16_t& value,
                   bool& missing) {
     if (atom.empty()) return ERR_ILLEGAL_OPERAND;
@@ -107,7 +111,7 @@ struct Atom {
     bool missing;
 };
 
-// One evaluation: the text, the cursor and the running type.
+// One evaluation: the text and the first name not found.
 class Evaluator {
 public:
     Evaluator(std::string_view text, std::uint16_t pass, const SymbolTable& symbols, ExprDiagnosis* diagnosis)
@@ -126,12 +130,13 @@ public:
     // already: its value, where it ends and whether it was a name not found.
     Status evaluate(ExprResult& result, const Atom* first = nullptr) {
         std::uint16_t value = 0;
+        std::size_t start = 0;
         if (first != nullptr) {
             value = first->value;
-            cursor_ = first->end;
+            start = first->end;
             if (first->missing) undefined_ = text_.substr(0, first->end);
         }
-        Status status = parse(value, first != nullptr);
+        Status status = parse(value, start, first != nullptr);
         // The first name not found, whether or not the evaluation failed.
         if (diagnosis_ != nullptr && !undefined_.empty()) diagnosis_->undefined_name.assign(undefined_);
         if (status != OK) return status;
@@ -150,79 +155,87 @@ private:
     }
     std::string whole() const { return quoted(text_); }
 
-    char peek(std::size_t ahead = 0) const {
-        std::size_t at = cursor_ + ahead;
-        return at < text_.size() ? text_[at] : '\0';
-    }
-
     // Reads the whole text, left to right, in one loop. An operand is one
     // "!", then a parenthesis or an atom, then one suffix .N .H .L; the
     // suffix applies before the "!". Operators wait on the stack until the
     // one after their right operand binds no tighter. The text ends where no
     // operator follows an operand outside all parentheses; anything after
     // that is not read.
-    // With have_operand, value holds the first operand, read up to the
-    // cursor.
-    Status parse(std::uint16_t& value, bool have_operand) {
+    // Reading begins at start; with have_operand, value holds the first
+    // operand, which ends there. The cursor and the text are kept in locals.
+    Status parse(std::uint16_t& value, std::size_t start, bool have_operand) {
+        const char* const text = text_.data();
+        const std::size_t size = text_.size();
+        std::size_t at = start;
+        // The byte ahead of the cursor, '\0' past the end.
+        const auto peek = [&](std::size_t ahead = 0) { return at + ahead < size ? text[at + ahead] : '\0'; };
         // Every entry above BOTTOM takes at least one byte of the text.
         std::array<Pending, EXPRESSION_CAPACITY + 2> stack;
         std::size_t top = 0;
-        stack[0] = {0, BOTTOM};
+        stack[0] = {0, BOTTOM, 0};
         Status status = OK;
         for (;;) {
             bool negate = false;
             if (!have_operand) {
                 if (peek() == '!') {
                     negate = true;
-                    ++cursor_;
+                    ++at;
                 }
                 if (peek() == '(') {
-                    stack[++top] = {0, negate ? OPEN_NOT : OPEN};
-                    ++cursor_;
+                    stack[++top] = {0, negate ? OPEN_NOT : OPEN, 0};
+                    ++at;
                     continue;
                 }
-                status = atom(value);
-                if (status != OK) return status;
+                // An atom: a constant, or a symbol (0 while it has no value).
+                const AtomSpan span = scan_atom(text_, at);
+                const std::string_view atom(text + at, span.end - at);
+                bool missing = false;
+                status = atom_value(span, atom, symbols_, value, missing);
+                if (status != OK) return atom_failure(status, atom);
+                if (missing && undefined_.empty()) undefined_ = atom;
+                at = span.end;
             }
             have_operand = false;
             // Here an operand is complete: the value of an atom or of a
             // closed parenthesis.
             for (;;) {
-                if (peek() == '.') {
+                char c = peek();
+                if (c == '.') {
                     const char suffix = peek(1);
                     if (suffix == 'N' || suffix == 'n') value = static_cast<std::uint16_t>(~value);
                     else if (suffix == 'H' || suffix == 'h') value = static_cast<std::uint16_t>(value >> 8);
                     else if (suffix == 'L' || suffix == 'l') value = static_cast<std::uint16_t>(value & 0xFF);
                     else return fail(ERR_ILLEGAL_OPERAND, "no suffix .N, .H or .L after the value in " + whole());
-                    cursor_ += 2;
+                    at += 2;
+                    c = peek();
                 }
                 if (negate) value = value == 0 ? 1 : 0;
                 std::size_t width = 1;
-                const Op op = next_operator(width);
-                while (LEVEL[stack[top].op] >= LEVEL[op]) {
+                const Op op = next_operator(c, peek(1), width);
+                const std::uint8_t level = LEVEL[op];
+                while (stack[top].level >= level) {
                     status = apply(stack[top].value, stack[top].op, value);
                     if (status != OK) return status;
                     --top;
                 }
                 if (op != NONE) {
-                    stack[++top] = {value, op};
-                    cursor_ += width;
+                    stack[++top] = {value, op, level};
+                    at += width;
                     break;
                 }
-                if (peek() == '(') return fail(ERR_COULD_NOT_CALCULATE, "'(' right after a value in " + whole());
+                if (c == '(') return fail(ERR_COULD_NOT_CALCULATE, "'(' right after a value in " + whole());
                 if (stack[top].op == BOTTOM) return OK;
-                if (peek() != ')') return fail(ERR_ILLEGAL_QUOTE_OR_PAREN, "'(' without its ')' in " + whole());
-                ++cursor_;
+                if (c != ')') return fail(ERR_ILLEGAL_QUOTE_OR_PAREN, "'(' without its ')' in " + whole());
+                ++at;
                 negate = stack[top--].op == OPEN_NOT;
             }
         }
     }
 
-    // The operator at the cursor and its width in bytes, or NONE. A "<<"
-    // or ">>" is a shift wherever it stands.
-    Op next_operator(std::size_t& width) const {
-        const char d = peek(1);
-        switch (peek()) {
+    // The operator that begins with the bytes c and d, and its width in
+    // bytes, or NONE. A "<<" or ">>" is a shift wherever it stands.
+    static Op next_operator(char c, char d, std::size_t& width) {
+        switch (c) {
         case '+': return ADD;
         case '-': return SUB;
         case '*': return MUL;
@@ -277,20 +290,6 @@ private:
         return OK;
     }
 
-    // Reads the atom at the cursor and gives its value (0 for a symbol that
-    // has none yet).
-    Status atom(std::uint16_t& value) {
-        const std::size_t start = cursor_;
-        const AtomSpan span = scan_atom(text_, start);
-        cursor_ = span.end;
-        const std::string_view atom = text_.substr(start, cursor_ - start);
-        bool missing = false;
-        const Status status = atom_value(span, atom, symbols_, value, missing);
-        if (status != OK) return atom_failure(status, atom);
-        if (missing && undefined_.empty()) undefined_ = atom;
-        return OK;
-    }
-
     // Why an atom has no value.
     Status atom_failure(Status code, std::string_view atom) {
         if (atom.empty()) return fail(code, "a value is missing in " + whole());
@@ -303,7 +302,6 @@ private:
     // text within EXPRESSION_CAPACITY.
     std::array<char, EXPRESSION_CAPACITY + 1> storage_;
     std::string_view text_;
-    std::size_t cursor_ = 0;
     // The first name not found; empty while all were.
     std::string_view undefined_;
     std::uint16_t pass_;
@@ -343,16 +341,40 @@ Status evaluate_expression(std::string_view text, std::uint16_t pass, const Symb
     if (first == '+' || first == '-' || first == '!' || first == '(')
         return evaluate_fully(text, pass, symbols, result, diagnosis);
     const AtomSpan span = scan_atom(text, 0);
-    Atom atom{0, span.end, false};
-    if (atom_value(span, text.substr(0, atom.end), symbols, atom.value, atom.missing) != OK)
+    std::uint16_t value = 0;
+    bool missing = false;
+    if (atom_value(span, text.substr(0, span.end), symbols, value, missing) != OK)
         return evaluate_fully(text, pass, symbols, result, diagnosis);
-    if (atom.end == text.size() && (!atom.missing || pass == 0)) {
-        if (atom.missing && diagnosis != nullptr) diagnosis->undefined_name.assign(text);
-        result.value = atom.value;
-        result.type = atom.missing ? EXPR_UNDEFINED : EXPR_DEFINED;
+    if (span.end == text.size() && (!missing || pass == 0)) {
+        if (missing && diagnosis != nullptr) diagnosis->undefined_name.assign(text);
+        result.value = value;
+        result.type = missing ? EXPR_UNDEFINED : EXPR_DEFINED;
         return OK;
     }
+    const Atom atom{value, span.end, missing};
     return evaluate_fully(text, pass, symbols, result, diagnosis, &atom);
+}
+
+// evaluate_operand stands here, beside the evaluator, so that the common
+// operand of one atom runs without a call between the two.
+namespace {
+
+// The steps of evaluate_operand beyond the evaluation, out of line so that
+// the common success without a name asked for runs in a small frame.
+[[gnu::noinline]] Status raise_operand_failure(AssemblerState& state, Status status) {
+    return state.diagnostics.raise(status, std::move(state.expression_diagnosis.detail));
+}
+[[gnu::noinline]] void hand_over_undefined(AssemblerState& state, std::string& undefined) {
+    undefined = std::move(state.expression_diagnosis.undefined_name);
+}
+
+}  // namespace
+
+Status evaluate_operand(AssemblerState& state, std::string_view text, ExprResult& result, std::string* undefined) {
+    Status status = evaluate_expression(text, state.pass, state.symbols, result, &state.expression_diagnosis);
+    if (status != OK) return raise_operand_failure(state, status);
+    if (undefined != nullptr) hand_over_undefined(state, *undefined);
+    return OK;
 }
 
 }  // namespace kestrive

@@ -25,14 +25,6 @@ Status lookup_symbol(const SymbolTable& symbols, std::string_view name, std::uin
     return OK;
 }
 
-Status evaluate_operand(AssemblerState& state, std::string_view text, ExprResult& result, std::string* undefined) {
-    ExprDiagnosis& diagnosis = state.expression_diagnosis;
-    Status status = evaluate_expression(text, state.pass, state.symbols, result, &diagnosis);
-    if (status != OK) return state.diagnostics.raise(status, std::move(diagnosis.detail));
-    if (undefined != nullptr) *undefined = std::move(diagnosis.undefined_name);
-    return OK;
-}
-
 std::string undefined_before_use(std::string_view name) {
     return quoted(name) + " is not defined before this line";
 }
