@@ -20,12 +20,6 @@ namespace {
 
 using namespace kestrive::testing;
 
-std::string format(const char* pattern, auto... values) {
-    char text[64];
-    const int n = std::snprintf(text, sizeof text, pattern, values...);
-    return std::string(text, static_cast<std::size_t>(n));
-}
-
 // "%05d:%04X  ": line number and address, then the two blanks before the
 // byte field.
 std::string head(unsigned line, unsigned address) { return format("%05u:%04X  ", line, address); }

@@ -15,12 +15,6 @@ namespace {
 
 using namespace kestrive::testing;
 
-std::string format(const char* pattern, auto... values) {
-    char text[256];
-    const int n = std::snprintf(text, sizeof text, pattern, values...);
-    return std::string(text, static_cast<std::size_t>(n));
-}
-
 TEST(ListingStream, LargeListingIsWrittenWhole) {
     constexpr unsigned LABELS = 2500;
     constexpr unsigned BLOB = 20000;

@@ -21,12 +21,6 @@ using kestrive::ObjectLayout;
 using namespace kestrive::testing;
 using Bytes = std::vector<std::uint8_t>;
 
-std::string format(const char* pattern, auto... values) {
-    char text[64];
-    const int n = std::snprintf(text, sizeof text, pattern, values...);
-    return std::string(text, static_cast<std::size_t>(n));
-}
-
 // Lines of 8 bytes: "AAAA : " and "XX " per byte, ": " and the low byte of
 // the sum; Ctrl-Z at the end.
 std::string dmp_of(const Bytes& image, unsigned load) {

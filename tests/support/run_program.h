@@ -1,6 +1,7 @@
 // Running the built assembler in a private directory, for end-to-end tests.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -55,5 +56,14 @@ std::string visible(std::string_view text);
 // (line number, both lines with control characters made visible), or the
 // empty text when they are equal.
 std::string describe_difference(std::string_view expected, std::string_view actual);
+
+// A short text formatted as printf formats it: at most 255 characters.
+template <class... Values>
+std::string format(const char* pattern, Values... values) {
+    char text[256];
+    const int n = std::snprintf(text, sizeof text, pattern, values...);
+    if (n < 0) return {};
+    return std::string(text, static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1);
+}
 
 }  // namespace kestrive::testing
