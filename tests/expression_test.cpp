@@ -339,8 +339,9 @@ TEST(ExpressionEval, DiagnosisNamesTheFirstFailingPiece) {
         {"ABCDEFGHIJKLMNOPQ", FIRST_PASS, 9, "'ABCDEFGHIJKLMNOPQ' is neither a constant nor a symbol name", ""},
         {"5.X", FIRST_PASS, 9, "no suffix .N, .H or .L after the value in '5.X'", ""},
         {"1+2/0", FIRST_PASS, 23, "division by zero in '1+2/0'", ""},
-        // The text quoted is the one read, with the 0 before the sign.
-        {"-4/0", FIRST_PASS, 23, "division by zero in '0-4/0'", ""},
+        // The operand is quoted as written, without the 0 read before a sign.
+        {"-4/0", FIRST_PASS, 23, "division by zero in '-4/0'", ""},
+        {"+1.Q", FIRST_PASS, 9, "no suffix .N, .H or .L after the value in '+1.Q'", ""},
         {"5(", FIRST_PASS, 23, "'(' right after a value in '5('", ""},
         {"(1", FIRST_PASS, 12, "'(' without its ')' in '(1'", ""},
         // The division is done before the "(" or the missing ")" is seen,

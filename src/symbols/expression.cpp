@@ -115,7 +115,7 @@ struct Atom {
 class Evaluator {
 public:
     Evaluator(std::string_view text, std::uint16_t pass, const SymbolTable& symbols, ExprDiagnosis* diagnosis)
-        : pass_(pass), symbols_(symbols), diagnosis_(diagnosis) {
+        : written_(text), pass_(pass), symbols_(symbols), diagnosis_(diagnosis) {
         // Only a text with a leading sign is copied, to put the "0" before it.
         if (text.front() != '-' && text.front() != '+') {
             text_ = text;
@@ -153,7 +153,8 @@ private:
         if (diagnosis_ != nullptr) diagnosis_->detail = std::move(detail);
         return code;
     }
-    std::string whole() const { return quoted(text_); }
+    // The operand as it was written, without the "0" put before a sign.
+    std::string whole() const { return quoted(written_); }
 
     // Reads the whole text, left to right, in one loop. An operand is one
     // "!", then a parenthesis or an atom, then one suffix .N .H .L; the
@@ -302,6 +303,7 @@ private:
     // text within EXPRESSION_CAPACITY.
     std::array<char, EXPRESSION_CAPACITY + 1> storage_;
     std::string_view text_;
+    std::string_view written_;
     // The first name not found; empty while all were.
     std::string_view undefined_;
     std::uint16_t pass_;
