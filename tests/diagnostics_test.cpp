@@ -52,6 +52,10 @@ TEST(DiagnosticText, ControlBytesAreEscapedOtherBytesKept) {
     EXPECT_EQ("'a\\nb\\rc\\td\\x01\\x7F'", quoted("a\nb\rc\td\x01\x7f"));
     EXPECT_EQ("'\xEF\xBB\xBF \\ x'", quoted("\xEF\xBB\xBF \\ x"));
     EXPECT_EQ("src\\ndir/prog.asm", one_line("src\ndir/prog.asm"));
+    // The disassembler's and the simulator's form: every control byte as
+    // \xNN, bytes from 80h up kept.
+    EXPECT_EQ("a\\x0Ab\\x0Dc\\x09d\\x01\\x7F\\x1F \xEF~", hex_escaped("a\nb\rc\td\x01\x7f\x1f \xEF~"));
+    EXPECT_EQ("", hex_escaped(""));
 }
 
 TEST(DiagnosticText, AddressesAsTheMapShowsThem) {

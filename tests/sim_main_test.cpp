@@ -44,6 +44,16 @@ TEST(SimMain, ResultsThatCannotBeWrittenFailTheRun) {
     }
 }
 
+// A message quoting an argument stays one line: a control byte in the
+// argument is written as \xNN.
+TEST(SimMain, ControlBytesOfARefusedArgumentAreEscaped) {
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(kestrive::sim::simulator_main({"--no\nsuch", "prog.hex"}, out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "kestrive-sim: unknown option --no\\x0Asuch\n");
+}
+
 // A damaged object is bad input: one line naming the file, the line and the
 // fault, nothing run (no stop line), status 1.
 TEST(SimMain, DamagedObjectsOfEveryTextFormatRunNothing) {

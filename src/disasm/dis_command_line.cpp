@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "../include/diagnostics.h"
 #include "../include/files.h"
 #include "../symbols/constants.h"
 #include "disassembler.h"
@@ -210,19 +211,8 @@ int run_dis(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 // The message in one line: control characters that an argument or a file
 // name may carry (a line feed above all) are written as \xNN.
 std::string one_line(const std::string& message) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string line;
     const std::size_t end = !message.empty() && message.back() == '\n' ? message.size() - 1 : message.size();
-    for (std::size_t i = 0; i < end; ++i) {
-        const auto byte = static_cast<unsigned char>(message[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            line += "\\x";
-            line += HEX[byte >> 4];
-            line += HEX[byte & 0x0F];
-        } else {
-            line += message[i];
-        }
-    }
+    std::string line = hex_escaped(std::string_view(message).substr(0, end));
     if (!message.empty()) line += '\n';
     return line;
 }

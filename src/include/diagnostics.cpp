@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "../output/hex_text.h"
+
 namespace kestrive {
 
 void Diagnostics::set_note(std::string file, std::int32_t line, std::string text) {
@@ -78,7 +80,6 @@ void Diagnostics::warning(std::string_view warning) {
 void Diagnostics::text(std::string_view lines) { write(std::string(lines)); }
 
 std::string one_line(std::string_view text) {
-    static constexpr char DIGITS[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -93,8 +94,22 @@ std::string one_line(std::string_view text) {
             out += "\\t";
         } else {
             out += "\\x";
-            out += DIGITS[byte >> 4];
-            out += DIGITS[byte & 0xF];
+            append_hex2(out, byte);
+        }
+    }
+    return out;
+}
+
+std::string hex_escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            append_hex2(out, byte);
         }
     }
     return out;

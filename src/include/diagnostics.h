@@ -78,6 +78,10 @@ private:
 // that every diagnostic stays one line whatever a name holds.
 std::string one_line(std::string_view text);
 
+// The text with every control byte (below 20h, and 7Fh) written as \xNN,
+// the form the disassembler's and the simulator's messages use.
+std::string hex_escaped(std::string_view text);
+
 // The text between single quotes, as one_line writes it: 'TEXT'.
 std::string quoted(std::string_view text);
 

@@ -4,7 +4,6 @@ namespace kestrive::sim {
 
 namespace {
 
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 constexpr std::size_t BYTES_COLUMNS = 12;
 constexpr std::size_t BYTES_PER_LINE = 16;
 
@@ -42,16 +41,6 @@ std::string_view stop_reason_name(cpu::StopReason reason) {
     case cpu::StopReason::UNMODELLED: return "unmodelled";
     }
     return "?";
-}
-
-void append_hex2(std::string& out, std::uint8_t value) {
-    out += HEX_DIGITS[value >> 4];
-    out += HEX_DIGITS[value & 0x0F];
-}
-
-void append_hex4(std::string& out, std::uint16_t value) {
-    append_hex2(out, static_cast<std::uint8_t>(value >> 8));
-    append_hex2(out, static_cast<std::uint8_t>(value));
 }
 
 void append_stop_line(std::string& out, cpu::StopReason reason, std::uint16_t pc, std::uint64_t steps,

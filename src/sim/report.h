@@ -9,13 +9,11 @@
 #include <string_view>
 
 #include "cpu/machine.h"
+#include "output/hex_text.h"
 
 namespace kestrive::sim {
 
 std::string_view stop_reason_name(cpu::StopReason reason);
-
-void append_hex2(std::string& out, std::uint8_t value);
-void append_hex4(std::string& out, std::uint16_t value);
 
 // "stop=REASON pc=XXXX steps=N cycles=N\n"
 void append_stop_line(std::string& out, cpu::StopReason reason, std::uint16_t pc, std::uint64_t steps,

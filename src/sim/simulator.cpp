@@ -10,6 +10,7 @@
 
 #include "cpu/machine.h"
 #include "disasm/decode.h"
+#include "include/diagnostics.h"
 #include "options.h"
 #include "output/object_reader.h"
 #include "report.h"
@@ -175,30 +176,24 @@ std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m
         append_register(line, expect.reg, actual);
         failures.emplace_back(expect.source->order, std::move(line));
     }
-    for (const BytesAt& expect : resolved.expect_mems) {
-        const std::vector<std::uint8_t>& wanted = expect.source->bytes;
-        const std::span<const std::uint8_t> actual(m.memory.data() + expect.address, wanted.size());
-        if (std::equal(wanted.begin(), wanted.end(), actual.begin())) continue;
-        std::string line = "expected mem ";
-        append_hex4(line, expect.address);
-        line += '=';
-        append_bytes(line, wanted);
-        line += " got ";
-        append_bytes(line, actual);
-        failures.emplace_back(expect.source->order, std::move(line));
-    }
-    for (const BytesAt& expect : resolved.expect_irams) {
-        const std::vector<std::uint8_t>& wanted = expect.source->bytes;
-        const std::span<const std::uint8_t> actual(m.iram.data() + expect.address, wanted.size());
-        if (std::equal(wanted.begin(), wanted.end(), actual.begin())) continue;
-        std::string line = "expected iram ";
-        append_hex2(line, static_cast<std::uint8_t>(expect.address));
-        line += '=';
-        append_bytes(line, wanted);
-        line += " got ";
-        append_bytes(line, actual);
-        failures.emplace_back(expect.source->order, std::move(line));
-    }
+    // "expected mem AAAA=BYTES got BYTES", or "expected iram AA=...".
+    const auto check_bytes = [&](const std::vector<BytesAt>& expects, const std::uint8_t* store, bool in_iram) {
+        for (const BytesAt& expect : expects) {
+            const std::vector<std::uint8_t>& wanted = expect.source->bytes;
+            const std::span<const std::uint8_t> actual(store + expect.address, wanted.size());
+            if (std::equal(wanted.begin(), wanted.end(), actual.begin())) continue;
+            std::string line = in_iram ? "expected iram " : "expected mem ";
+            if (in_iram) append_hex2(line, static_cast<std::uint8_t>(expect.address));
+            else append_hex4(line, expect.address);
+            line += '=';
+            append_bytes(line, wanted);
+            line += " got ";
+            append_bytes(line, actual);
+            failures.emplace_back(expect.source->order, std::move(line));
+        }
+    };
+    check_bytes(resolved.expect_mems, m.memory.data(), false);
+    check_bytes(resolved.expect_irams, m.iram.data(), true);
     std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string out;
     for (const auto& failure : failures) {
@@ -211,17 +206,7 @@ std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m
 // The message in one line: control characters that an argument may carry
 // are written as \xNN.
 int refuse(std::ostream& err, const std::string& message) {
-    std::string line(PROGRAM_NAME);
-    for (const char c : message) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            line += "\\x";
-            append_hex2(line, byte);
-        } else {
-            line += c;
-        }
-    }
-    err << line << '\n';
+    err << PROGRAM_NAME << hex_escaped(message) << '\n';
     return 1;
 }
 
