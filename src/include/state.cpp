@@ -6,12 +6,6 @@
 
 namespace kestrive {
 
-std::string_view LineFields::text_at(std::int16_t offset) const {
-    if (offset < 0 || static_cast<std::size_t>(offset) >= field_text.size()) return {};
-    const char* start = field_text.data() + offset;
-    return {start, strnlen(start, field_text.size() - static_cast<std::size_t>(offset))};
-}
-
 void LineOutput::clear() {
     opcode_index = 0;
     line_address = 0;
@@ -24,6 +18,7 @@ void LineOutput::clear() {
     else std::fill_n(bytes.begin(), std::min(bytes_dirty, bytes.size()), std::uint8_t{0});
     bytes_dirty = 0;
     operand_count = 0;
+    pseudo_op = NOT_FOUND;
     operand1 = 0;
     operand2 = 0;
     if (included_data.capacity() != 0) {

@@ -89,7 +89,6 @@ struct LineFields {
     void set_label_length(std::size_t n) { label_length_ = static_cast<std::uint16_t>(n); }
     void set_comment_length(std::size_t n) { comment_length_ = static_cast<std::uint16_t>(n); }
 
-    std::string_view text_at(std::int16_t offset) const;
     bool has_label() const { return label != NO_TEXT; }
     std::string_view label_text() const { return known_text(label, label_length_); }
     bool has_comment() const { return comment != NO_TEXT; }
@@ -210,6 +209,10 @@ struct LineOutput {
     // that stores past them raises this mark.
     std::size_t bytes_dirty = LINE_BYTES;
     std::uint16_t operand_count = 0;
+    // The pseudo-instruction the line's statement is (PSEUDO_DS, ...), set
+    // where the statement is carried out; NOT_FOUND for an instruction and
+    // for a line without a statement.
+    std::uint16_t pseudo_op = NOT_FOUND;
     std::uint16_t operand1 = 0;
     std::uint16_t operand2 = 0;
     // Bytes of an INCBIN file, pass 2 only; released when the line is cleared.

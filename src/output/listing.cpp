@@ -400,14 +400,11 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
     e.address = o.line_address;
     e.length = o.length;
     // Only a line with bytes shows cells or continuation lines, and only
-    // there does it matter which of three statements it is. Two names have
-    // the same key only when they are equal, so comparing keys is the
-    // lookup.
+    // there does it matter which of three statements it is.
     if (o.length > 0) {
-        const std::uint64_t key = f.has_mnemonic() ? f.mnemonic_key.bits : 0;
-        e.is_ds = key == name_key("DS");
-        e.is_incbin = key == name_key("INCBIN");
-        e.has_cells = key != name_key("ORG") && !e.is_incbin;
+        e.is_ds = o.pseudo_op == PSEUDO_DS;
+        e.is_incbin = o.pseudo_op == PSEUDO_INCBIN;
+        e.has_cells = o.pseudo_op != PSEUDO_ORG && !e.is_incbin;
         if (e.is_incbin) {
             e.bytes = o.included_data.data();
             e.byte_count = std::min<std::size_t>(o.included_data.size(), o.length);

@@ -75,7 +75,7 @@ void report_line_error(AssemblerState& state, std::int32_t line_number, Status c
 void place_bytes(AssemblerState& state, std::uint32_t image_offset) {
     LineOutput& o = state.line_output;
     if (o.length == 0) return;
-    const std::uint16_t pseudo = find_pseudo_op(state.line_fields.mnemonic_key);
+    const std::uint16_t pseudo = o.pseudo_op;
     if (pseudo == PSEUDO_ORG || pseudo == PSEUDO_DS) return;
     std::uint8_t* target = state.object_image.data() + image_offset;
     if (pseudo == PSEUDO_INCBIN) {

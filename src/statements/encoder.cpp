@@ -68,7 +68,7 @@ Status encode_operands(AssemblerState& state) {
     if (!f.has_mnemonic()) return OK;
     if (find_conditional(f.mnemonic_key) != NOT_FOUND) return OK;
 
-    std::uint16_t pseudo = find_pseudo_op(f.mnemonic_key);
+    const std::uint16_t pseudo = o.pseudo_op;
     if (pseudo == PSEUDO_START) {
         if (state.start_seen && state.exec_address < state.load_address)
             return state.diagnostics.raise(ERR_EXECUTE_ADDRESS_ILLEGAL,

@@ -211,7 +211,8 @@ Status listing_control(AssemblerState& state, std::uint16_t code) {
 }
 
 Status statement(AssemblerState& state) {
-    std::uint16_t code = find_pseudo_op(state.line_fields.mnemonic_key);
+    const std::uint16_t code = find_pseudo_op(state.line_fields.mnemonic_key);
+    state.line_output.pseudo_op = code;
     switch (code) {
     case PSEUDO_EQU:
         if (state.pass != 0) return OK;
