@@ -49,18 +49,7 @@ std::vector<std::string> case_names() {
     return names;
 }
 
-std::vector<std::string> read_args(const fs::path& file) {
-    std::string text = read_file(file);
-    std::vector<std::string> args;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        args.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return args;
-}
+std::vector<std::string> read_args(const fs::path& file) { return lines_of(read_file(file)); }
 
 std::vector<std::string> words(const std::string& line) {
     std::vector<std::string> out;

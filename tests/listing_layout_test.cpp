@@ -49,21 +49,6 @@ Listed assemble(const std::string& source, Layout layout, const std::string& nam
     return {read_file(dir.path() / (base + ".lst")), run.console};
 }
 
-// The lines of a text, each without its line end.
-std::vector<std::string> lines_of(const std::string& text, const std::string& end_of_line) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find(end_of_line, start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + end_of_line.size();
-    }
-    return lines;
-}
 
 // EQU lines with labels of 1 to 16 characters, operands of 1 to 40 and
 // comments of 0 to 120: the label field padded to 13 (tab layout: a tab

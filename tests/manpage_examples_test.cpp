@@ -104,12 +104,7 @@ TEST(ManPageExamples, JumpHints) {
     const std::vector<std::string> details = example_after(page_text(), "the details read");
     const std::vector<std::string> lines = {"JRNZM   $4010", "JRNZP   $4101"};
     const std::string text = joined(details, "\n", 2);
-    std::vector<std::string> hints;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        hints.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    const std::vector<std::string> hints = lines_of(text);
     ASSERT_EQ(lines.size(), hints.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         TempDir dir;

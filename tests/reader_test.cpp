@@ -115,7 +115,9 @@ TEST(ByteOrderMark, SkippedWholeOrNotAtAll) {
 // reader that hands over a view gives the same lines as the one that always
 // copies.
 TEST(ReaderLines, DirtyBufferAndEveryPosition) {
-    auto read_views = [](std::string bytes, std::size_t count) {
+    // Every read of the file, through the reader that hands over a view or
+    // through the one that always copies.
+    auto read_each = [](std::string bytes, std::size_t count, bool as_views) {
         std::vector<Read> reads;
         std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
         EXPECT_NE(f, nullptr);
@@ -124,21 +126,12 @@ TEST(ReaderLines, DirtyBufferAndEveryPosition) {
         while (reads.size() < count) {
             LineBuffer buffer;
             buffer.fill('x');
-            std::string_view line;
-            const Status result = read_line(file, buffer, line);
-            reads.push_back({result, std::string(line)});
-        }
-        return reads;
-    };
-    auto read_copies = [](std::string bytes, std::size_t count) {
-        std::vector<Read> reads;
-        std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
-        EXPECT_NE(f, nullptr);
-        if (f == nullptr) return reads;
-        InputFile file(f);
-        while (reads.size() < count) {
-            LineBuffer buffer;
-            buffer.fill('x');
+            if (as_views) {
+                std::string_view line;
+                const Status result = read_line(file, buffer, line);
+                reads.push_back({result, std::string(line)});
+                continue;
+            }
             std::size_t stored = 0;
             const Status result = read_line(file, buffer, stored);
             const std::size_t length = std::string_view(buffer.data(), buffer.size()).find('\0');
@@ -149,8 +142,8 @@ TEST(ReaderLines, DirtyBufferAndEveryPosition) {
         return reads;
     };
     auto read_all = [&](const std::string& bytes, std::size_t count) {
-        const std::vector<Read> copies = read_copies(bytes, count);
-        const std::vector<Read> views = read_views(bytes, count);
+        const std::vector<Read> copies = read_each(bytes, count, false);
+        const std::vector<Read> views = read_each(bytes, count, true);
         EXPECT_EQ(views.size(), copies.size());
         for (std::size_t k = 0; k < std::min(views.size(), copies.size()); ++k) {
             EXPECT_EQ(views[k].result, copies[k].result) << "read " << k;

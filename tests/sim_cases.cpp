@@ -29,18 +29,7 @@ using namespace kestrive::testing;
 
 namespace {
 
-std::vector<std::string> read_lines(const fs::path& file) {
-    const std::string text = read_file(file);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+std::vector<std::string> read_lines(const fs::path& file) { return lines_of(read_file(file)); }
 
 std::vector<std::string> names_in(const fs::path& dir, bool directories, std::string_view extension) {
     std::vector<std::string> names;

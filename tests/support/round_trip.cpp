@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "output/object_file.h"
+#include "run_program.h"
 #include "run/command_line.h"
 #include "statements/opcodes.h"
 
@@ -40,17 +41,11 @@ std::string formatted(ObjectFormat format, std::uint16_t load, const std::vector
     return format_object(format, bytes, layout, exec ? "PROG.EXE" : "PROG.BIN");
 }
 
+// The lines of a source (LF) or a listing (CR LF).
 std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
+    std::vector<std::string> lines = lines_of(text);
+    for (std::string& line : lines)
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
     return lines;
 }
 

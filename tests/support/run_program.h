@@ -57,6 +57,24 @@ std::string visible(std::string_view text);
 // empty text when they are equal.
 std::string describe_difference(std::string_view expected, std::string_view actual);
 
+// The lines of a text, each without its line end; a last line without one
+// counts too. Inline, so that the fuzz harnesses can use it without the
+// program-running part of this file.
+inline std::vector<std::string> lines_of(std::string_view text, std::string_view end_of_line = "\n") {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find(end_of_line, start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + end_of_line.size();
+    }
+    return lines;
+}
+
 // A short text formatted as printf formats it: at most 255 characters.
 template <class... Values>
 std::string format(const char* pattern, Values... values) {

@@ -1,7 +1,1 @@
-        ORG     $8000
-BUF:    DB      1,2,3,4
-GO:     LIDP    BUF
-        LDD
-        CALL    HELPER
-        RTN
-HELPER  EQU     $1000
+../map_names_as_values/prog.asm

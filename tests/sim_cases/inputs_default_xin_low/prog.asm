@@ -1,10 +1,1 @@
-        ORG     $4000
-        INA
-        LP      $10
-        EXAM
-        INB
-        TEST    $08
-        LII     3
-        LP      $20
-        CUP
-        RTN
+../inputs_xin_high/prog.asm
