@@ -16,13 +16,13 @@ fuzz_seconds=${KESTRIVE_FUZZ_SECONDS:-120}
 
 cmake -S . -B build -DKESTRIVE_TESTS=ON -DKESTRIVE_WERROR=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 cmake -S . -B build-sanitize -DKESTRIVE_TESTS=ON -DKESTRIVE_WERROR=ON -DKESTRIVE_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
 
 # Fuzzing (clang's libFuzzer): whole assembly runs, then the disassembler's
 # round trip, then the simulator on random images and command lines. libFuzzer prints a progress line every few thousand runs, so

@@ -14,11 +14,16 @@
 //              with equal contents
 //   produced   files the runs must leave, one per line, their contents
 //              checked by other means (a pair of same)
+//   derive     expected files made from another file instead of stored:
+//              "FILE FROM OLD NEW" on a line, FILE (as under expected/)
+//              must hold the text of FROM (relative to the case
+//              directory) with every OLD replaced by NEW
 //   anything else is an input, copied into the run directory first
 //
 // After the run the directory must hold exactly the inputs and the files of
 // expected/: a file that is not expected (an object file after a failure,
-// say) fails the case.
+// say) fails the case. A file of expected/ may be a symbolic link to the
+// same file of another case, so that a long listing is stored once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,8 +39,8 @@ using namespace kestrive::testing;
 
 namespace {
 
-const std::set<std::string> META_FILES = {"args",     "script", "console", "stderr",
-                                          "status",   "expected", "same",  "produced"};
+const std::set<std::string> META_FILES = {"args",     "script", "console",  "stderr", "status",
+                                          "expected", "same",   "produced", "derive"};
 
 // All case directories, or only the one named by KESTRIVE_CASE (ctest runs
 // each case as a test of its own that way).
@@ -61,6 +66,14 @@ std::vector<std::string> words(const std::string& line) {
         if (i > start) out.push_back(line.substr(start, i - start));
     }
     return out;
+}
+
+// The text with every occurrence of `from` replaced by `to`.
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
 }
 
 // The runs of a case: its script, or the one run of kestrive with args.
@@ -107,6 +120,20 @@ TEST_P(EndToEnd, Case) {
         for (const auto& f : expected_files) must_exist.insert(f);
     }
 
+    // Expected texts by file name: those of expected/, then the derived ones.
+    std::vector<std::pair<std::string, std::string>> expected_texts;
+    for (const auto& f : expected_files) expected_texts.emplace_back(f, read_file(case_dir / "expected" / f));
+    if (fs::exists(case_dir / "derive")) {
+        for (const std::string& line : read_args(case_dir / "derive")) {
+            const std::vector<std::string> rule = words(line);
+            if (rule.empty()) continue;
+            ASSERT_EQ(rule.size(), 4u) << "a line of derive must be FILE FROM OLD NEW: " << line;
+            ASSERT_TRUE(fs::is_regular_file(case_dir / rule[1])) << "derive: no file " << rule[1];
+            expected_texts.emplace_back(rule[0], replace_all(read_file(case_dir / rule[1]), rule[2], rule[3]));
+            must_exist.insert(rule[0]);
+        }
+    }
+
     std::vector<std::pair<std::string, std::string>> same;
     if (fs::exists(case_dir / "same")) {
         for (const std::string& line : read_args(case_dir / "same")) {
@@ -139,13 +166,12 @@ TEST_P(EndToEnd, Case) {
     if (fs::exists(case_dir / "status")) expected_status = std::stoi(read_file(case_dir / "status"));
     EXPECT_EQ(expected_status, result.status) << "exit status";
 
-    for (const auto& f : expected_files) {
+    for (const auto& [f, expected] : expected_texts) {
         fs::path actual_path = run_dir.path() / f;
         if (!fs::exists(actual_path)) {
             ADD_FAILURE() << "missing output file " << f;
             continue;
         }
-        std::string expected = read_file(case_dir / "expected" / f);
         std::string actual = read_file(actual_path);
         EXPECT_TRUE(expected == actual) << f << ": " << describe_difference(expected, actual);
     }

@@ -10,7 +10,7 @@
 namespace kestrive {
 
 inline constexpr std::string_view TITLE_TEXT = "KESTRIVE ";
-inline constexpr std::string_view REVISION_TEXT = "Rev 0.05";
+inline constexpr std::string_view REVISION_TEXT = "Rev " KESTRIVE_VERSION;
 inline constexpr std::size_t BYTES_PER_LISTING_LINE = 4;
 inline constexpr std::size_t COMMENT_COLUMN = 30;
 inline constexpr std::size_t ERROR_TABLE_ROWS = 28;

@@ -106,7 +106,8 @@ void write_file(const fs::path& path, std::string_view bytes) {
 std::vector<std::string> list_files(const fs::path& dir) {
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), dir).generic_string());
+        // Lexically: a file may be a symbolic link, named by its own place.
+        if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(dir).generic_string());
     }
     std::sort(files.begin(), files.end());
     return files;
