@@ -36,10 +36,13 @@ SymbolTable make_symbols() {
     return t;
 }
 
+// What a failed evaluation must leave in the result's type.
+constexpr auto UNTOUCHED = static_cast<kestrive::ExprType>(99);
+
 struct PassOutcome {
     Status code;
     std::uint16_t value;
-    Status type;
+    kestrive::ExprType type;
 };
 
 struct ExprCase {
@@ -47,15 +50,15 @@ struct ExprCase {
     PassOutcome first, second;
 };
 
-// Defined everywhere: the same value and type 13 in both passes.
+// Defined everywhere: the same value, defined, in both passes.
 ExprCase same(std::string text, std::uint16_t v) {
     return {std::move(text), {0, v, EXPR_DEFINED}, {0, v, EXPR_DEFINED}};
 }
 // The same failure in both passes.
-ExprCase err(std::string text, Status code) { return {std::move(text), {code, 0, 0}, {code, 0, 0}}; }
-// Uses an undefined symbol: its value with type 14 first, then 15.
+ExprCase err(std::string text, Status code) { return {std::move(text), {code, 0, UNTOUCHED}, {code, 0, UNTOUCHED}}; }
+// Uses an undefined symbol: its value, undefined, first, then error 15.
 ExprCase undef(std::string text, std::uint16_t v) {
-    return {std::move(text), {0, v, EXPR_UNDEFINED}, {15, 0, 0}};
+    return {std::move(text), {0, v, EXPR_UNDEFINED}, {15, 0, UNTOUCHED}};
 }
 
 void run_cases(const std::vector<ExprCase>& cases) {
@@ -66,14 +69,14 @@ void run_cases(const std::vector<ExprCase>& cases) {
             SCOPED_TRACE("text \"" + c.text + "\" pass " + std::to_string(pass));
             ExprResult r;
             r.value = 0xBEEF;
-            r.type = 99;
+            r.type = UNTOUCHED;
             EXPECT_EQ(evaluate_expression(c.text, pass, symbols, r), want.code);
             if (want.code == 0) {
                 EXPECT_EQ(r.value, want.value);
                 EXPECT_EQ(r.type, want.type);
             } else {
                 EXPECT_EQ(r.value, 0xBEEF) << "nothing may be delivered on failure";
-                EXPECT_EQ(r.type, 99);
+                EXPECT_EQ(r.type, UNTOUCHED);
             }
         }
     }
@@ -295,8 +298,8 @@ TEST(ExpressionEval, OneAtomAloneAndInASum) {
     for (const std::string& atom : atoms) {
         for (std::uint16_t pass : {FIRST_PASS, SECOND_PASS}) {
             SCOPED_TRACE("atom \"" + atom.substr(0, 20) + "\" pass " + std::to_string(pass));
-            ExprResult alone{0xBEEF, 99};
-            ExprResult summed{0xBEEF, 99};
+            ExprResult alone{0xBEEF, UNTOUCHED};
+            ExprResult summed{0xBEEF, UNTOUCHED};
             kestrive::ExprDiagnosis alone_why;
             kestrive::ExprDiagnosis summed_why;
             const Status alone_code = evaluate_expression(atom, pass, symbols, alone, &alone_why);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,21 +74,25 @@ TEST(OpcodeTable, FindOpcodeMatchesWholeUpperCaseNames) {
 // name only; a name that shares a prefix, runs on, or is longer than any
 // table entry finds nothing.
 TEST(OpcodeTable, PseudoOpsAndDirectivesByWholeName) {
-    const std::vector<std::pair<std::string, std::uint16_t>> pseudo = {
-        {"EQU", kestrive::PSEUDO_EQU},         {"ORG", kestrive::PSEUDO_ORG},       {"START", kestrive::PSEUDO_START},
-        {"DS", kestrive::PSEUDO_DS},           {"DB", kestrive::PSEUDO_DB},         {"DW", kestrive::PSEUDO_DW},
-        {"DL", kestrive::PSEUDO_DL},           {"INCLUDE", kestrive::PSEUDO_INCLUDE}, {"INCBIN", kestrive::PSEUDO_INCBIN},
-        {"LIST", kestrive::PSEUDO_LIST},       {"NOLIST", kestrive::PSEUDO_NOLIST}, {"EJECT", kestrive::PSEUDO_EJECT},
-        {"equ", kestrive::NOT_FOUND},          {"EQ", kestrive::NOT_FOUND},         {"EQUU", kestrive::NOT_FOUND},
-        {"INCLUDES", kestrive::NOT_FOUND},     {"INCLUDEXY", kestrive::NOT_FOUND},  {"D", kestrive::NOT_FOUND},
-        {"", kestrive::NOT_FOUND},             {"IF", kestrive::NOT_FOUND},         {"LIA", kestrive::NOT_FOUND},
-        {std::string("DB\0", 3), kestrive::NOT_FOUND},
+    using kestrive::ConditionalCode;
+    using kestrive::PseudoOp;
+    const std::optional<PseudoOp> none;
+    const std::vector<std::pair<std::string, std::optional<PseudoOp>>> pseudo = {
+        {"EQU", kestrive::PSEUDO_EQU},     {"ORG", kestrive::PSEUDO_ORG},         {"START", kestrive::PSEUDO_START},
+        {"DS", kestrive::PSEUDO_DS},       {"DB", kestrive::PSEUDO_DB},           {"DW", kestrive::PSEUDO_DW},
+        {"DL", kestrive::PSEUDO_DL},       {"INCLUDE", kestrive::PSEUDO_INCLUDE}, {"INCBIN", kestrive::PSEUDO_INCBIN},
+        {"LIST", kestrive::PSEUDO_LIST},   {"NOLIST", kestrive::PSEUDO_NOLIST},   {"EJECT", kestrive::PSEUDO_EJECT},
+        {"equ", none},                     {"EQ", none},                          {"EQUU", none},
+        {"INCLUDES", none},                {"INCLUDEXY", none},                   {"D", none},
+        {"", none},                        {"IF", none},                          {"LIA", none},
+        {std::string("DB\0", 3), none},
     };
     for (const auto& [name, code] : pseudo) EXPECT_EQ(kestrive::find_pseudo_op(name), code) << name;
-    const std::vector<std::pair<std::string, std::uint16_t>> conditional = {
-        {"IF", kestrive::COND_IF},   {"ELSE", kestrive::COND_ELSE}, {"ENDIF", kestrive::COND_ENDIF},
-        {"if", kestrive::NOT_FOUND}, {"I", kestrive::NOT_FOUND},    {"ENDIFS", kestrive::NOT_FOUND},
-        {"", kestrive::NOT_FOUND},   {"EQU", kestrive::NOT_FOUND},  {"ELSEENDIF", kestrive::NOT_FOUND},
+    const std::optional<ConditionalCode> no_directive;
+    const std::vector<std::pair<std::string, std::optional<ConditionalCode>>> conditional = {
+        {"IF", kestrive::COND_IF}, {"ELSE", kestrive::COND_ELSE}, {"ENDIF", kestrive::COND_ENDIF},
+        {"if", no_directive},      {"I", no_directive},           {"ENDIFS", no_directive},
+        {"", no_directive},        {"EQU", no_directive},         {"ELSEENDIF", no_directive},
     };
     for (const auto& [name, code] : conditional) EXPECT_EQ(kestrive::find_conditional(name), code) << name;
 }

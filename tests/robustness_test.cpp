@@ -200,19 +200,22 @@ void expect_same_after_zero_byte(const std::string& line, const LineFields& lf, 
     EXPECT_EQ(other.mnemonic_key.bits, lf.mnemonic_key.bits);
 }
 
+// What a failed evaluation must leave in the result's type.
+constexpr auto UNTOUCHED = static_cast<kestrive::ExprType>(99);
+
 void check_expression(std::string_view text, const SymbolTable& symbols) {
-    ExprResult first{0xBEEF, 99};
+    ExprResult first{0xBEEF, UNTOUCHED};
     const Status c1 = kestrive::evaluate_expression(text, 0, symbols, first);
     ASSERT_TRUE(EXPRESSION_CODES.count(c1)) << "first-pass code " << c1;
     ASSERT_NE(c1, 15) << "the first pass never fails on undefined symbols";
     if (c1 != 0) {
         ASSERT_EQ(first.value, 0xBEEF);
-        ASSERT_EQ(first.type, 99);
+        ASSERT_EQ(first.type, UNTOUCHED);
     } else {
         ASSERT_TRUE(first.type == kestrive::EXPR_DEFINED || first.type == kestrive::EXPR_UNDEFINED);
     }
 
-    ExprResult second{0xBEEF, 99};
+    ExprResult second{0xBEEF, UNTOUCHED};
     const Status c2 = kestrive::evaluate_expression(text, 1, symbols, second);
     ASSERT_TRUE(EXPRESSION_CODES.count(c2)) << "second-pass code " << c2;
     // With the same table the passes differ only in how an undefined

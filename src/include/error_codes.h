@@ -40,8 +40,4 @@ enum ErrorCode : Status {
     ERR_ILLEGAL_BITMAP_FORMAT = 29,
 };
 
-// Answer of the table lookups (pseudo-instructions, conditionals) for a name
-// that none of their rows holds; the same number as error 17.
-inline constexpr Status NOT_FOUND = 17;
-
 }  // namespace kestrive

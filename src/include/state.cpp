@@ -18,7 +18,7 @@ void LineOutput::clear() {
     else std::fill_n(bytes.begin(), std::min(bytes_dirty, bytes.size()), std::uint8_t{0});
     bytes_dirty = 0;
     operand_count = 0;
-    pseudo_op = NOT_FOUND;
+    pseudo_op.reset();
     operand1 = 0;
     operand2 = 0;
     if (included_data.capacity() != 0) {

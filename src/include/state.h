@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -210,9 +211,9 @@ struct LineOutput {
     std::size_t bytes_dirty = LINE_BYTES;
     std::uint16_t operand_count = 0;
     // The pseudo-instruction the line's statement is (PSEUDO_DS, ...), set
-    // where the statement is carried out; NOT_FOUND for an instruction and
+    // where the statement is carried out; nothing for an instruction and
     // for a line without a statement.
-    std::uint16_t pseudo_op = NOT_FOUND;
+    std::optional<std::uint16_t> pseudo_op;
     std::uint16_t operand1 = 0;
     std::uint16_t operand2 = 0;
     // Bytes of an INCBIN file, pass 2 only; released when the line is cleared.

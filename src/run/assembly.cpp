@@ -75,10 +75,9 @@ void report_line_error(AssemblerState& state, std::int32_t line_number, Status c
 void place_bytes(AssemblerState& state, std::uint32_t image_offset) {
     LineOutput& o = state.line_output;
     if (o.length == 0) return;
-    const std::uint16_t pseudo = o.pseudo_op;
-    if (pseudo == PSEUDO_ORG || pseudo == PSEUDO_DS) return;
+    if (o.pseudo_op == PSEUDO_ORG || o.pseudo_op == PSEUDO_DS) return;
     std::uint8_t* target = state.object_image.data() + image_offset;
-    if (pseudo == PSEUDO_INCBIN) {
+    if (o.pseudo_op == PSEUDO_INCBIN) {
         std::copy_n(o.included_data.begin(), std::min<std::size_t>(o.length, o.included_data.size()), target);
         o.included_data.clear();
         o.included_data.shrink_to_fit();

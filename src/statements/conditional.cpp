@@ -65,11 +65,11 @@ Status endif_directive(AssemblerState& state) {
 
 }  // namespace
 
-std::uint16_t find_conditional(std::string_view upper_name) {
-    return CONDITIONAL_INDEX.find(upper_name, NOT_FOUND);
+std::optional<ConditionalCode> find_conditional(std::string_view upper_name) {
+    return find_conditional(NameKey{name_key(upper_name)});
 }
 
-Status assemble_conditional(AssemblerState& state, std::uint16_t code) {
+Status assemble_conditional(AssemblerState& state, ConditionalCode code) {
     switch (code) {
     case COND_IF: return if_directive(state);
     case COND_ELSE: return else_directive(state);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "../include/state.h"
@@ -18,12 +19,17 @@ inline constexpr NameIndex<3> CONDITIONAL_INDEX(std::array<NamedCode, 3>{{
     {"ENDIF", COND_ENDIF},
 }});
 
-// 0 "IF", 1 "ELSE", 2 "ENDIF" for an upper-case name, else 17. The key
-// form is looked up on every line, so it is inlined where it is used.
-std::uint16_t find_conditional(std::string_view upper_name);
-inline std::uint16_t find_conditional(NameKey upper_name) { return CONDITIONAL_INDEX.find(upper_name, NOT_FOUND); }
+// The directive of an upper-case name ("IF", "ELSE", "ENDIF"), or nothing.
+// The key form is looked up on every line, so it is inlined where it is
+// used.
+std::optional<ConditionalCode> find_conditional(std::string_view upper_name);
+inline std::optional<ConditionalCode> find_conditional(NameKey upper_name) {
+    const std::optional<std::uint16_t> code = CONDITIONAL_INDEX.find(upper_name);
+    if (!code) return std::nullopt;
+    return static_cast<ConditionalCode>(*code);
+}
 
 // Carries out the directive of the current line.
-Status assemble_conditional(AssemblerState& state, std::uint16_t code);
+Status assemble_conditional(AssemblerState& state, ConditionalCode code);
 
 }  // namespace kestrive

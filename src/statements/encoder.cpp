@@ -66,17 +66,16 @@ Status encode_operands(AssemblerState& state) {
     const LineFields& f = state.line_fields;
     LineOutput& o = state.line_output;
     if (!f.has_mnemonic()) return OK;
-    if (find_conditional(f.mnemonic_key) != NOT_FOUND) return OK;
+    if (find_conditional(f.mnemonic_key)) return OK;
 
-    const std::uint16_t pseudo = o.pseudo_op;
-    if (pseudo == PSEUDO_START) {
+    if (o.pseudo_op == PSEUDO_START) {
         if (state.start_seen && state.exec_address < state.load_address)
             return state.diagnostics.raise(ERR_EXECUTE_ADDRESS_ILLEGAL,
                                            "the execute address " + hex_address(state.exec_address) +
                                                " lies below the load address " + hex_address(state.load_address));
         return OK;
     }
-    if (pseudo != NOT_FOUND) return OK;
+    if (o.pseudo_op) return OK;
     if (o.length == 0) return OK;
 
     const OpcodeEntry& row = OPCODE_TABLE[o.opcode_index];

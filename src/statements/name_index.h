@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kestrive {
@@ -56,16 +57,14 @@ public:
         }
     }
 
-    // The code of the name, or `missing`.
-    constexpr std::uint16_t find(std::string_view name, std::uint16_t missing) const {
-        return find(NameKey{name_key(name)}, missing);
-    }
-    constexpr std::uint16_t find(NameKey name, std::uint16_t missing) const {
+    // The code of the name, or nothing when no row holds it.
+    constexpr std::optional<std::uint16_t> find(std::string_view name) const { return find(NameKey{name_key(name)}); }
+    constexpr std::optional<std::uint16_t> find(NameKey name) const {
         const std::uint64_t key = name.bits;
-        if (key == 0) return missing;
+        if (key == 0) return std::nullopt;
         for (std::size_t at = place_of(key);; at = (at + 1) & (SIZE - 1)) {
             if (keys_[at] == key) return codes_[at];
-            if (keys_[at] == 0) return missing;
+            if (keys_[at] == 0) return std::nullopt;
         }
     }
 

@@ -50,7 +50,6 @@ constexpr std::array<NamedCode, OPCODE_TABLE_ROWS> make_rows() {
     return rows;
 }
 
-constexpr std::uint16_t NO_ROW = 0xFFFF;
 constexpr NameIndex<9> MNEMONIC_INDEX(make_rows());
 
 }  // namespace
@@ -61,9 +60,7 @@ std::optional<std::uint16_t> find_opcode(std::string_view mnemonic) {
 }
 
 std::optional<std::uint16_t> find_opcode(NameKey mnemonic) {
-    const std::uint16_t row = MNEMONIC_INDEX.find(mnemonic, NO_ROW);
-    if (row == NO_ROW) return std::nullopt;
-    return row;
+    return MNEMONIC_INDEX.find(mnemonic);
 }
 
 std::string_view cycle_text(std::uint16_t cycle_index) {

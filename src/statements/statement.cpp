@@ -211,8 +211,10 @@ Status listing_control(AssemblerState& state, std::uint16_t code) {
 }
 
 Status statement(AssemblerState& state) {
-    const std::uint16_t code = find_pseudo_op(state.line_fields.mnemonic_key);
-    state.line_output.pseudo_op = code;
+    const std::optional<PseudoOp> pseudo = find_pseudo_op(state.line_fields.mnemonic_key);
+    state.line_output.pseudo_op = pseudo;
+    if (!pseudo) return instruction(state);
+    const PseudoOp code = *pseudo;
     switch (code) {
     case PSEUDO_EQU:
         if (state.pass != 0) return OK;
@@ -222,7 +224,7 @@ Status statement(AssemblerState& state) {
     case PSEUDO_DS: return ds_statement(state);
     case PSEUDO_DB:
     case PSEUDO_DW:
-    case PSEUDO_DL: return assemble_data(state, static_cast<PseudoOp>(code));
+    case PSEUDO_DL: return assemble_data(state, code);
     case PSEUDO_INCLUDE:
         return push_include(state, state.line_fields.has_field(1), state.line_fields.field(1));
     case PSEUDO_INCBIN: return incbin_statement(state);
@@ -250,8 +252,8 @@ std::string past_end_of_memory(std::uint16_t location_counter, std::uint64_t siz
            hex_address(location_counter + size - 1) + ", past FFFFh";
 }
 
-std::uint16_t find_pseudo_op(std::string_view upper_name) {
-    return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND);
+std::optional<PseudoOp> find_pseudo_op(std::string_view upper_name) {
+    return find_pseudo_op(NameKey{name_key(upper_name)});
 }
 
 Status assemble_line(AssemblerState& state) {
@@ -291,10 +293,11 @@ Status assemble_line(AssemblerState& state) {
     if (status != OK) return state.diagnostics.raise(status, std::move(problem));
 
     const std::string_view upper = f.mnemonic_upper();
-    const std::uint16_t conditional = f.has_mnemonic() ? find_conditional(f.mnemonic_key) : NOT_FOUND;
-    if (state.pass == 0 && !f.joined_blank.empty() && (state.skip_state == 0 || conditional != NOT_FOUND))
+    const std::optional<ConditionalCode> conditional =
+        f.has_mnemonic() ? find_conditional(f.mnemonic_key) : std::nullopt;
+    if (state.pass == 0 && !f.joined_blank.empty() && (state.skip_state == 0 || conditional))
         warn_joined_blank(state);
-    if (conditional != NOT_FOUND) return assemble_conditional(state, conditional);
+    if (conditional) return assemble_conditional(state, *conditional);
     if (state.skip_state != 0) return OK;
 
     if (f.has_label()) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,10 +53,14 @@ inline constexpr NameIndex<5> PSEUDO_OP_INDEX(std::array<NamedCode, 12>{{
     {"EJECT", PSEUDO_EJECT},
 }});
 
-// PseudoOp code of an upper-case name, or NOT_FOUND (17). The key form is
+// The pseudo-instruction of an upper-case name, or nothing. The key form is
 // looked up several times a line, so it is inlined where it is used.
-std::uint16_t find_pseudo_op(std::string_view upper_name);
-inline std::uint16_t find_pseudo_op(NameKey upper_name) { return PSEUDO_OP_INDEX.find(upper_name, NOT_FOUND); }
+std::optional<PseudoOp> find_pseudo_op(std::string_view upper_name);
+inline std::optional<PseudoOp> find_pseudo_op(NameKey upper_name) {
+    const std::optional<std::uint16_t> code = PSEUDO_OP_INDEX.find(upper_name);
+    if (!code) return std::nullopt;
+    return static_cast<PseudoOp>(*code);
+}
 
 // Reads, tokenizes and carries out the next source line. Returns 0 (go on),
 // 2 (end of the main source, no line) or an ErrorCode. Leaves the line in

@@ -12,12 +12,12 @@
 
 namespace kestrive {
 
-inline constexpr Status EXPR_DEFINED = 13;
-inline constexpr Status EXPR_UNDEFINED = 14;
+// Whether every symbol of an evaluated expression was defined.
+enum ExprType : std::uint8_t { EXPR_DEFINED, EXPR_UNDEFINED };
 
 struct ExprResult {
     std::uint16_t value = 0;
-    Status type = EXPR_DEFINED;
+    ExprType type = EXPR_DEFINED;
 };
 
 // What an evaluation can tell beyond its code, for the diagnostics: why it
