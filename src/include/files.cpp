@@ -94,7 +94,7 @@ bool TextOutputFile::create(const std::string& path) {
     return file_ != nullptr;
 }
 
-void TextOutputFile::append(const char* text, std::size_t length) {
+void TextOutputFile::append_across(const char* text, std::size_t length) {
     while (length != 0) {
         const std::size_t k = std::min(length, BUFFER_SIZE - size_);
         std::copy_n(text, k, buffer_.get() + size_);
@@ -105,7 +105,7 @@ void TextOutputFile::append(const char* text, std::size_t length) {
     }
 }
 
-void TextOutputFile::append(std::size_t count, char c) {
+void TextOutputFile::append_across(std::size_t count, char c) {
     while (count != 0) {
         const std::size_t k = std::min(count, BUFFER_SIZE - size_);
         std::fill_n(buffer_.get() + size_, k, c);

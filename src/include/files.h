@@ -3,6 +3,7 @@
 // output is collected and written in large blocks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -82,8 +83,22 @@ public:
     // together piece by piece; the names are those of std::string, so that
     // one formatter serves both.
     void append(std::string_view text) { append(text.data(), text.size()); }
-    void append(const char* text, std::size_t length);
-    void append(std::size_t count, char c);
+    void append(const char* text, std::size_t length) {
+        if (length < BUFFER_SIZE - size_) {
+            std::copy_n(text, length, buffer_.get() + size_);
+            size_ += length;
+        } else {
+            append_across(text, length);
+        }
+    }
+    void append(std::size_t count, char c) {
+        if (count < BUFFER_SIZE - size_) {
+            std::fill_n(buffer_.get() + size_, count, c);
+            size_ += count;
+        } else {
+            append_across(count, c);
+        }
+    }
     void push_back(char c) {
         buffer_[size_++] = c;
         if (size_ == BUFFER_SIZE) flush();
@@ -94,6 +109,10 @@ public:
 private:
     static constexpr std::size_t BUFFER_SIZE = 65536;
 
+    // The appends of a text that fills the buffer: the buffer is written
+    // out each time it is full.
+    void append_across(const char* text, std::size_t length);
+    void append_across(std::size_t count, char c);
     void flush();
 
     std::FILE* file_ = nullptr;

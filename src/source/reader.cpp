@@ -52,13 +52,15 @@ Status read_line(InputFile& file, LineBuffer& buffer, std::string_view& line) {
     const auto block = file.buffered();
     const std::size_t n = std::min(block.size(), LINE_READ_LIMIT);
     const unsigned char* bytes = block.data();
-    // A line whose first line feed, carriage return or Ctrl-Z is its line
-    // feed is seen in place.
-    const unsigned char* end = std::find_if(bytes, bytes + n, [](unsigned char c) { return c == '\n' || c == '\r' || c == 26; });
-    if (end != bytes + n && *end == '\n') {
-        line = std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes));
-        file.consume(static_cast<std::size_t>(end - bytes) + 1);
-        return OK;
+    // A line with a line feed and neither a carriage return nor a Ctrl-Z
+    // before it is seen in place.
+    if (const void* lf = std::memchr(bytes, '\n', n)) {
+        const auto end = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes);
+        if (std::memchr(bytes, '\r', end) == nullptr && std::memchr(bytes, 26, end) == nullptr) {
+            line = std::string_view(reinterpret_cast<const char*>(bytes), end);
+            file.consume(end + 1);
+            return OK;
+        }
     }
     std::size_t stored = 0;
     const Status status = read_line(file, buffer, stored);
