@@ -178,8 +178,8 @@ void check_tokens(const std::string& line, const LineFields& lf, Status code) {
 
 // A zero byte ends the text of a line wherever it stands: the line with a
 // zero byte and enough bytes after it to make it longer than a field may
-// be (which the tokenizer reads in place, testing every limit, where it
-// reads a short line from a copy) gives the same outcome in every part.
+// be (bytes that would reach every limit if they were read) gives the same
+// outcome in every part.
 void expect_same_after_zero_byte(const std::string& line, const LineFields& lf, Status code,
                                  const std::string& problem) {
     const std::string longer = line + std::string(1, '\0') + std::string(300, '(');

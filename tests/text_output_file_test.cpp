@@ -1,11 +1,11 @@
 // The buffered text file of the listing: line feeds become CR LF, texts of
 // any size pass through a buffer of fixed size whole and in order, lines
-// formatted in place at tail() join the texts written around them, a file
+// put together piece by piece join the texts written around them, a file
 // that cannot take its bytes fails on close, and without a file all text
 // is dropped while the buffer stays within its room.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "include/files.h"
@@ -16,13 +16,30 @@ namespace {
 using kestrive::TextOutputFile;
 using namespace kestrive::testing;
 
-// Stores text at the file's tail and commits it, as a line writer does.
-void put_in_place(TextOutputFile& file, const std::string& text) {
-    ASSERT_LE(text.size(), TextOutputFile::LINE_ROOM);
-    char* at = file.tail();
-    std::memcpy(at, text.data(), text.size());
-    file.commit(at + text.size());
+// Appends text piece by piece, as a line formatter does, through one of
+// the three ways `how` picks: the whole text at once, runs of one
+// character through append(count, c) and single characters through
+// push_back, or pieces of three characters.
+void put_in_pieces(TextOutputFile& file, const std::string& text, std::size_t how = 0) {
+    switch (how % 3) {
+    case 0: file.append(text); break;
+    case 1:
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t run = 1;
+            while (i + run < text.size() && text[i + run] == text[i]) ++run;
+            if (run > 1) file.append(run, text[i]);
+            else file.push_back(text[i]);
+            i += run;
+        }
+        break;
+    default:
+        for (std::size_t i = 0; i < text.size(); i += 3) file.append(text.data() + i, std::min<std::size_t>(3, text.size() - i));
+        break;
+    }
 }
+
+// The longest piece the tests below append at once, beside the long runs.
+constexpr std::size_t LONGEST_LINE = 1024;
 
 TEST(TextOutputFile, LineFeedsBecomeCrLfAtEverySize) {
     struct Case {
@@ -55,18 +72,20 @@ TEST(TextOutputFile, LineFeedsBecomeCrLfAtEverySize) {
     }
 }
 
-// Lines stored in place, of every size up to the room, mixed with texts
-// written through write() and write_lines(), many times the buffer's size.
-TEST(TextOutputFile, InPlaceLinesAndWrittenTextsKeepTheirOrder) {
+// Lines appended piece by piece, of every size up to LONGEST_LINE and now
+// and then a run longer than the buffer, mixed with texts written through
+// write() and write_lines(), many times the buffer's size.
+TEST(TextOutputFile, AppendedLinesAndWrittenTextsKeepTheirOrder) {
     TempDir dir;
     TextOutputFile file;
     ASSERT_TRUE(file.create((dir.path() / "t.lst").string()));
     std::string expected;
     for (std::size_t i = 0; expected.size() < 6 * 65536; ++i) {
-        const std::size_t size = (i * 37) % (TextOutputFile::LINE_ROOM + 1);
+        const std::size_t size = i % 50 == 49 ? 70000 : (i * 37) % (LONGEST_LINE + 1);
         std::string line(size, static_cast<char>('a' + i % 26));
         if (size >= 2) line.replace(size - 2, 2, "\r\n");
-        put_in_place(file, line);
+        if (size >= 6) line[size / 2] = 'Z';
+        put_in_pieces(file, line, i);
         expected += line;
         if (i % 5 == 0) {
             file.write("w\n");
@@ -88,7 +107,7 @@ TEST(TextOutputFile, InPlaceLinesAndWrittenTextsKeepTheirOrder) {
 TEST(TextOutputFile, FailedWriteShowsOnClose) {
     TextOutputFile file;
     if (!file.create("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    put_in_place(file, "00001:0000\r\n");
+    put_in_pieces(file, "00001:0000\r\n");
     file.write("text\n");
     EXPECT_FALSE(file.close());
     // A file created again starts without the old failure.
@@ -99,22 +118,21 @@ TEST(TextOutputFile, FailedWriteShowsOnClose) {
     EXPECT_EQ(read_file(dir.path() / "t.lst"), "ok\r\n");
 }
 
-// Without a file, text handed over is dropped and the tail keeps its room
-// however much is formatted there; a file created afterwards holds only its
-// own text.
+// Without a file, text handed over is dropped however much of it there is;
+// a file created afterwards holds only its own text.
 TEST(TextOutputFile, WithoutFileTextIsDropped) {
     TextOutputFile file;
-    const std::string line(TextOutputFile::LINE_ROOM, 'z');
-    for (int i = 0; i < 500; ++i) put_in_place(file, line);
+    const std::string line(LONGEST_LINE, 'z');
+    for (std::size_t i = 0; i < 500; ++i) put_in_pieces(file, line, i);
     file.write("dropped\n");
     EXPECT_TRUE(file.close());
     TempDir dir;
     ASSERT_TRUE(file.create((dir.path() / "t.lst").string()));
-    put_in_place(file, "kept\r\n");
+    put_in_pieces(file, "kept\r\n", 1);
     EXPECT_TRUE(file.close());
     EXPECT_EQ(read_file(dir.path() / "t.lst"), "kept\r\n");
     // After close, too.
-    put_in_place(file, line);
+    put_in_pieces(file, line, 2);
     file.write("dropped\n");
     EXPECT_TRUE(file.close());
     EXPECT_EQ(read_file(dir.path() / "t.lst"), "kept\r\n");

@@ -84,7 +84,7 @@ std::size_t InputFile::read_block(void* destination, std::size_t bytes) {
     return from_buffer + std::fread(out + from_buffer, 1, bytes - from_buffer, file_);
 }
 
-TextOutputFile::TextOutputFile() : buffer_(std::make_unique_for_overwrite<char[]>(CAPACITY)) {}
+TextOutputFile::TextOutputFile() : buffer_(std::make_unique_for_overwrite<char[]>(BUFFER_SIZE)) {}
 
 bool TextOutputFile::create(const std::string& path) {
     close();
@@ -94,14 +94,24 @@ bool TextOutputFile::create(const std::string& path) {
     return file_ != nullptr;
 }
 
-void TextOutputFile::append(const char* text, std::size_t length) {
+void TextOutputFile::append_across(const char* text, std::size_t length) {
     while (length != 0) {
-        const std::size_t k = std::min(length, CAPACITY - size_);
-        std::memcpy(buffer_.get() + size_, text, k);
+        const std::size_t k = std::min(length, BUFFER_SIZE - size_);
+        std::copy_n(text, k, buffer_.get() + size_);
         size_ += k;
         text += k;
         length -= k;
-        if (size_ >= FLUSH_SIZE) flush();
+        if (size_ == BUFFER_SIZE) flush();
+    }
+}
+
+void TextOutputFile::append_across(std::size_t count, char c) {
+    while (count != 0) {
+        const std::size_t k = std::min(count, BUFFER_SIZE - size_);
+        std::fill_n(buffer_.get() + size_, k, c);
+        size_ += k;
+        count -= k;
+        if (size_ == BUFFER_SIZE) flush();
     }
 }
 
@@ -118,11 +128,6 @@ void TextOutputFile::write(std::string_view text) {
         append("\r\n", 2);
         start = end + 1;
     }
-}
-
-void TextOutputFile::write_lines(std::string_view text) {
-    if (file_ == nullptr) return;
-    append(text.data(), text.size());
 }
 
 void TextOutputFile::flush() {

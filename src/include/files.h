@@ -3,6 +3,7 @@
 // output is collected and written in large blocks.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -63,14 +64,11 @@ private:
     std::size_t filled_ = 0;
 };
 
-// A text file of the listing and object layout: every "\n" handed to it is
-// written as CR LF, on every platform. Text is collected in one buffer and
-// written whenever FLUSH_SIZE bytes of it are pending.
+// A text file of the listing and object layout: every "\n" handed to write()
+// is written as CR LF, on every platform. Text is collected in one buffer
+// of fixed size and written out whenever the buffer is full.
 class TextOutputFile {
 public:
-    // A writer may store this many bytes at tail() before it commits them.
-    static constexpr std::size_t LINE_ROOM = 1024;
-
     TextOutputFile();
     TextOutputFile(const TextOutputFile&) = delete;
     TextOutputFile& operator=(const TextOutputFile&) = delete;
@@ -80,32 +78,47 @@ public:
     bool create(const std::string& path);
     void write(std::string_view text);
     // Text whose lines already end with CR LF.
-    void write_lines(std::string_view text);
-    // Where the next pending text goes, for a writer that formats lines
-    // (ended by CR LF) straight into the buffer: LINE_ROOM bytes are free
-    // there, since pending text is written out before it reaches FLUSH_SIZE
-    // bytes. The writer then hands the end of what it stored to commit().
-    char* tail() { return buffer_.get() + size_; }
-    void commit(char* end) {
-        size_ = static_cast<std::size_t>(end - buffer_.get());
-        if (size_ >= FLUSH_SIZE) flush();
+    void write_lines(std::string_view text) { append(text); }
+    // Text taken as it is, for a writer that puts lines (ended by CR LF)
+    // together piece by piece; the names are those of std::string, so that
+    // one formatter serves both.
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void append(const char* text, std::size_t length) {
+        if (length < BUFFER_SIZE - size_) {
+            std::copy_n(text, length, buffer_.get() + size_);
+            size_ += length;
+        } else {
+            append_across(text, length);
+        }
+    }
+    void append(std::size_t count, char c) {
+        if (count < BUFFER_SIZE - size_) {
+            std::fill_n(buffer_.get() + size_, count, c);
+            size_ += count;
+        } else {
+            append_across(count, c);
+        }
+    }
+    void push_back(char c) {
+        buffer_[size_++] = c;
+        if (size_ == BUFFER_SIZE) flush();
     }
     // Closes the file; false when any write or the close failed.
     bool close();
 
 private:
-    // Pending text is written once it reaches this size.
-    static constexpr std::size_t FLUSH_SIZE = 65536;
-    static constexpr std::size_t CAPACITY = FLUSH_SIZE + LINE_ROOM;
+    static constexpr std::size_t BUFFER_SIZE = 65536;
 
-    // Adds text as it is, writing out the buffer whenever it fills.
-    void append(const char* text, std::size_t length);
+    // The appends of a text that fills the buffer: the buffer is written
+    // out each time it is full.
+    void append_across(const char* text, std::size_t length);
+    void append_across(std::size_t count, char c);
     void flush();
 
     std::FILE* file_ = nullptr;
     bool failed_ = false;
-    // CAPACITY bytes, of which the first size_ are pending; size_ stays
-    // below FLUSH_SIZE between calls.
+    // BUFFER_SIZE bytes, of which the first size_ are pending; size_ stays
+    // below BUFFER_SIZE between calls.
     std::unique_ptr<char[]> buffer_;
     std::size_t size_ = 0;
 };

@@ -1,22 +1,39 @@
 #include "state.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace kestrive {
+
+void LineFields::clear() {
+    label = NO_TEXT;
+    fields.fill(NO_TEXT);
+    comment = NO_TEXT;
+    field_text.fill('\0');
+    joined_blank.clear();
+    mnemonic_key = NameKey{};
+    used_ = 0;
+    label_length_ = 0;
+    comment_length_ = 0;
+    upper_size_ = 0;
+}
+
+void LineFields::fold_mnemonic() {
+    const std::string_view m = mnemonic();
+    // copy_upper's rule: a text longer than the buffer folds to nothing.
+    upper_size_ = m.size() <= upper_.size() ? m.size() : 0;
+    for (std::size_t i = 0; i < upper_size_; ++i) {
+        const char c = m[i];
+        upper_[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    mnemonic_key = NameKey{name_key(mnemonic_upper())};
+}
 
 void LineOutput::clear() {
     opcode_index = 0;
     line_address = 0;
     length = 0;
     cycle_index = 0;
-    // An instruction or a short data line wrote at most eight bytes: those
-    // are emptied with one fixed-size store, which needs no library call.
-    static_assert(ENCODED_BYTES <= 8, "the encoder's bytes are emptied by the fixed-size store");
-    if (bytes_dirty <= 8) std::fill_n(bytes.begin(), 8, std::uint8_t{0});
-    else std::fill_n(bytes.begin(), std::min(bytes_dirty, bytes.size()), std::uint8_t{0});
-    bytes_dirty = 0;
+    bytes.fill(0);
     operand_count = 0;
     pseudo_op.reset();
     operand1 = 0;

@@ -2,27 +2,17 @@
 // write them ("%02X", "%04X").
 #pragma once
 
-#include <array>
-#include <cstring>
+#include <cstddef>
 #include <string>
 
 namespace kestrive {
 
-// The two digits of every byte value, byte b at 2 * b: a byte is written
-// with one two-character move.
-inline constexpr std::array<char, 512> HEX_PAIRS = [] {
-    constexpr char DIGITS[] = "0123456789ABCDEF";
-    std::array<char, 512> pairs{};
-    for (std::size_t b = 0; b < 256; ++b) {
-        pairs[2 * b] = DIGITS[b >> 4];
-        pairs[2 * b + 1] = DIGITS[b & 0xF];
-    }
-    return pairs;
-}();
+inline constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 // Stores the two digits of the low byte of value at to; gives the end.
 inline char* put_hex2(char* to, unsigned value) {
-    std::memcpy(to, HEX_PAIRS.data() + 2 * (value & 0xFF), 2);
+    to[0] = HEX_DIGITS[(value >> 4) & 0xF];
+    to[1] = HEX_DIGITS[value & 0xF];
     return to + 2;
 }
 
@@ -31,7 +21,7 @@ inline char* put_hex4(char* to, unsigned value) {
     return put_hex2(put_hex2(to, (value >> 8) & 0xFF), value & 0xFF);
 }
 
-// Out: std::string or any text with append(const char*, size_t).
+// Out: std::string or any text with append(const char*, std::size_t).
 template <class Out>
 inline void append_hex2(Out& out, unsigned value) {
     char pair[2];

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
 
 #include "hex_text.h"
 
@@ -18,84 +17,54 @@ constexpr char END_OF_TEXT = 0x1A;
 // Where the formatted text goes: one string, which is written out to the
 // file (when there is one) each time FLUSH_SIZE bytes are pending, so that
 // an object file never has to be held whole. Without a file the string
-// grows and holds the whole text. Lines are formatted in place at tail(),
-// where LINE_ROOM bytes are always free, and taken with commit().
+// grows and holds the whole text.
 class ObjectSink {
 public:
-    // The longest line: a PBF line of 120 bytes, its sum and line end.
-    static constexpr std::size_t LINE_ROOM = 512;
-
-    explicit ObjectSink(std::FILE* file) : file_(file), text_(FLUSH_SIZE + LINE_ROOM, '\0') {}
-    char* tail() { return text_.data() + used_; }
-    void commit(char* end) {
-        used_ = static_cast<std::size_t>(end - text_.data());
-        if (text_.size() - used_ < LINE_ROOM) {
-            if (file_ != nullptr) write_out();
-            else text_.resize(2 * text_.size());
-        }
+    explicit ObjectSink(std::FILE* file) : file_(file) {
+        if (file_ != nullptr) text_.reserve(FLUSH_SIZE);
     }
-    // Text of any length.
     void append(std::string_view text) {
-        while (!text.empty()) {
-            const std::size_t k = std::min(text.size(), LINE_ROOM);
-            std::memcpy(tail(), text.data(), k);
-            commit(tail() + k);
-            text.remove_prefix(k);
-        }
+        text_.append(text);
+        if (file_ != nullptr && text_.size() >= FLUSH_SIZE) write_out();
     }
+    void append(const char* text, std::size_t length) { append(std::string_view(text, length)); }
+    void push_back(char c) { append(std::string_view(&c, 1)); }
     // Writes what is left; false when any write failed.
     bool finish() {
         write_out();
         return written_;
     }
-    std::string take() {
-        text_.resize(used_);
-        return std::move(text_);
-    }
+    std::string take() { return std::move(text_); }
 
 private:
     static constexpr std::size_t FLUSH_SIZE = 16384;
 
     void write_out() {
-        if (file_ != nullptr && used_ != 0 && std::fwrite(text_.data(), 1, used_, file_) != used_) written_ = false;
-        used_ = 0;
+        if (file_ != nullptr && !text_.empty() && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size())
+            written_ = false;
+        text_.clear();
     }
 
     std::FILE* file_;
     std::string text_;
-    std::size_t used_ = 0;
     bool written_ = true;
 };
 
-// Stores the line end; gives the end.
-char* put_line_end(char* to) {
-    std::memcpy(to, LINE_END.data(), LINE_END.size());
-    return to + LINE_END.size();
-}
-
 // Lines of 8 bytes: address, the bytes, and the low 8 bits of their sum.
 void format_dmp(ObjectSink& sink, std::span<const std::uint8_t> image, std::uint16_t address) {
-    static_assert(4 + 3 + 8 * 3 + 2 + 2 + 2 <= ObjectSink::LINE_ROOM);
     for (std::size_t start = 0; start < image.size(); start += 8) {
-        const std::size_t count = std::min<std::size_t>(8, image.size() - start);
-        const std::uint8_t* bytes = image.data() + start;
-        char* p = put_hex4(sink.tail(), address);
-        std::memcpy(p, " : ", 3);
-        p += 3;
+        const auto bytes = image.subspan(start, std::min<std::size_t>(8, image.size() - start));
+        append_hex4(sink, address);
+        sink.append(" : ");
         unsigned sum = 0;
-        auto put_byte = [&](std::uint8_t b) {
-            p = put_hex2(p, b);
-            *p++ = ' ';
+        for (std::uint8_t b : bytes) {
+            append_hex2(sink, b);
+            sink.push_back(' ');
             sum += b;
-        };
-        // A whole line, nearly every one, with a count the compiler knows.
-        if (count == 8) {
-            for (std::size_t k = 0; k < 8; ++k) put_byte(bytes[k]);
-        } else {
-            for (std::size_t k = 0; k < count; ++k) put_byte(bytes[k]);
         }
-        std::memcpy(p, ": ", 2);
-        sink.commit(put_line_end(put_hex2(p + 2, sum & 0xFF)));
+        sink.append(": ");
+        append_hex2(sink, sum & 0xFF);
+        sink.append(LINE_END);
         address = static_cast<std::uint16_t>(address + 8);
     }
 }
@@ -108,40 +77,34 @@ void format_pbf(ObjectSink& sink, std::span<const std::uint8_t> image, const Obj
     sink.append(',' + std::to_string(static_cast<std::uint16_t>(layout.location_counter - 1)));
     sink.append(',' + std::to_string(layout.exec_address));
     sink.append(LINE_END);
-    // 120 bytes of two digits, a comma, a sum of at most 5 digits.
-    static_assert(120 * 2 + 1 + 5 + 2 <= ObjectSink::LINE_ROOM);
     for (std::size_t start = 0; start < image.size(); start += 120) {
-        auto bytes = image.subspan(start, std::min<std::size_t>(120, image.size() - start));
-        char* p = sink.tail();
+        const auto bytes = image.subspan(start, std::min<std::size_t>(120, image.size() - start));
         unsigned sum = 0;
         for (std::uint8_t b : bytes) {
-            p = put_hex2(p, b);
+            append_hex2(sink, b);
             sum += b;
         }
-        *p++ = ',';
-        p = std::to_chars(p, p + 5, sum).ptr;
-        sink.commit(put_line_end(p));
+        sink.push_back(',');
+        sink.append(std::to_string(sum));
+        sink.append(LINE_END);
     }
 }
 
 // Intel HEX data records of 16 bytes, then the end-of-file record.
 void format_hex(ObjectSink& sink, std::span<const std::uint8_t> image, std::uint16_t address) {
-    static_assert(1 + 2 + 4 + 2 + 16 * 2 + 2 + 2 <= ObjectSink::LINE_ROOM);
     for (std::size_t start = 0; start < image.size(); start += 16) {
-        auto record = image.subspan(start, std::min<std::size_t>(16, image.size() - start));
+        const auto record = image.subspan(start, std::min<std::size_t>(16, image.size() - start));
         unsigned sum = static_cast<unsigned>(record.size()) + (address >> 8) + (address & 0xFF);
-        char* p = sink.tail();
-        *p = ':';
-        p = put_hex2(p + 1, static_cast<unsigned>(record.size()));
-        p = put_hex4(p, address);
-        p[0] = '0';
-        p[1] = '0';
-        p += 2;
+        sink.push_back(':');
+        append_hex2(sink, static_cast<unsigned>(record.size()));
+        append_hex4(sink, address);
+        sink.append("00");
         for (std::uint8_t b : record) {
-            p = put_hex2(p, b);
+            append_hex2(sink, b);
             sum += b;
         }
-        sink.commit(put_line_end(put_hex2(p, (256 - (sum & 0xFF)) & 0xFF)));
+        append_hex2(sink, (256 - (sum & 0xFF)) & 0xFF);
+        sink.append(LINE_END);
         address = static_cast<std::uint16_t>(address + 16);
     }
     sink.append(":00000001FF");

@@ -1,58 +1,11 @@
 #include "reader.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace kestrive {
-
-namespace {
-
-// The position of the first line feed, carriage return or Ctrl-Z among the
-// n bytes, or n: one scan, eight bytes at a time, then the rest one by one.
-std::size_t first_special_byte(const unsigned char* bytes, std::size_t n) {
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time where the processor compares them at once.
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i eof = _mm_set1_epi8(26);
-    for (; at + 16 <= n; at += 16) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const __m128i hit =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(w, cr)), _mm_cmpeq_epi8(w, eof));
-        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0)
-            return at + static_cast<std::size_t>(std::countr_zero(mask));
-    }
-#endif
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-        constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
-        // The lowest high bit set marks the first zero byte of x exactly;
-        // so the lowest bit of the three together marks the first match.
-        constexpr auto zero = [](std::uint64_t x) { return (x - ONES) & ~x & HIGHS; };
-        for (; at + 8 <= n; at += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, bytes + at, sizeof w);
-            const std::uint64_t hit = zero(w ^ (ONES * '\n')) | zero(w ^ (ONES * '\r')) | zero(w ^ (ONES * 26));
-            if (hit != 0) return at + static_cast<std::size_t>(std::countr_zero(hit) / 8);
-        }
-    }
-    for (; at < n; ++at) {
-        const unsigned char c = bytes[at];
-        if (c == '\n' || c == '\r' || c == 26) return at;
-    }
-    return n;
-}
-
-}  // namespace
 
 Status read_line(InputFile& file, LineBuffer& buffer) {
     std::size_t stored = 0;
@@ -73,15 +26,7 @@ Status read_line(InputFile& file, LineBuffer& buffer, std::size_t& stored) {
         const unsigned char* bytes = block.data();
         const void* lf = std::memchr(bytes, '\n', n);
         const std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes) : n;
-        // Common case: no carriage return and no Ctrl-Z before the end, so
-        // the bytes are copied as they are.
-        std::size_t i = 0;
-        if (std::memchr(bytes, '\r', end) == nullptr && std::memchr(bytes, 26, end) == nullptr) {
-            std::memcpy(buffer.data() + stored, bytes, end);
-            stored += end;
-            i = end;
-        }
-        for (; i < end; ++i) {
+        for (std::size_t i = 0; i < end; ++i) {
             const unsigned char c = bytes[i];
             if (c == 26) {
                 file.consume(i + 1);
@@ -107,11 +52,15 @@ Status read_line(InputFile& file, LineBuffer& buffer, std::string_view& line) {
     const auto block = file.buffered();
     const std::size_t n = std::min(block.size(), LINE_READ_LIMIT);
     const unsigned char* bytes = block.data();
-    // A line whose first special byte is its line feed is seen in place.
-    if (const std::size_t end = first_special_byte(bytes, n); end < n && bytes[end] == '\n') {
-        line = std::string_view(reinterpret_cast<const char*>(bytes), end);
-        file.consume(end + 1);
-        return OK;
+    // A line with a line feed and neither a carriage return nor a Ctrl-Z
+    // before it is seen in place.
+    if (const void* lf = std::memchr(bytes, '\n', n)) {
+        const auto end = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes);
+        if (std::memchr(bytes, '\r', end) == nullptr && std::memchr(bytes, 26, end) == nullptr) {
+            line = std::string_view(reinterpret_cast<const char*>(bytes), end);
+            file.consume(end + 1);
+            return OK;
+        }
     }
     std::size_t stored = 0;
     const Status status = read_line(file, buffer, stored);

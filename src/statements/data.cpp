@@ -19,10 +19,7 @@ class ByteSink {
 public:
     explicit ByteSink(LineOutput& out) : out_(out) {}
     void put(std::uint8_t b) {
-        if (count_ < out_.bytes.size()) {
-            out_.bytes[count_++] = b;
-            out_.bytes_dirty = std::max(out_.bytes_dirty, count_);
-        }
+        if (count_ < out_.bytes.size()) out_.bytes[count_++] = b;
     }
     void put_word(std::uint16_t w) {
         put(static_cast<std::uint8_t>(w >> 8));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "../include/diagnostics.h"
@@ -98,9 +99,9 @@ Status atom_value(const AtomSpan& span, std::string_view atom, const SymbolTable
     // begins no name. An atom is at most 256 bytes long.
     if (!(NAME_CLASS[static_cast<unsigned char>(atom.front())] & NAME_START)) return parse_constant(atom, value);
     if (!(span.name_bytes & NAME_BYTE) || atom.size() > MAX_NAME_CHARS) return ERR_ILLEGAL_OPERAND;
-    const std::uint16_t* found = symbols.find(atom);
-    missing = found == nullptr;
-    value = missing ? 0 : *found;
+    const std::optional<std::uint16_t> found = symbols.find(atom);
+    missing = !found;
+    value = found.value_or(0);
     return OK;
 }
 

@@ -1,16 +1,19 @@
 // The table of every symbol of a run, kept in definition order (the order of
 // the map listing). Names are compared exactly, letter case included.
 //
-// A symbol costs 25 to 31 bytes: its name (at most 16 characters) lies in
-// a fixed 20-byte slot with its value, the slots are allocated in blocks
-// and never move, and an open-addressing index of 32-bit slot numbers, at
-// most three quarters full, finds a name.
+// A symbol costs about 25 to 31 bytes: its name (at most 16 characters) and
+// its value lie in a 20-byte entry of a deque, and a hash index of 32-bit
+// entry numbers, at most three quarters full, finds a name. A standard
+// hash map would cost about twice as much per symbol, more than a run of
+// 400,000 symbols may take.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,15 +36,12 @@ public:
     // name is longer than a slot holds or the table holds MAX_SYMBOLS
     // (67,108,863) names already.
     Status define(std::string_view name, std::uint16_t value);
-    // The symbol's value, or nullptr when the name is not defined.
-    const std::uint16_t* find(std::string_view name) const;
-    std::size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
+    // The symbol's value, or nothing when the name is not defined.
+    std::optional<std::uint16_t> find(std::string_view name) const;
+    std::size_t size() const { return symbols_.size(); }
+    bool empty() const { return symbols_.empty(); }
     // Symbol i in definition order, i < size().
-    SymbolEntry entry(std::size_t i) const {
-        const Slot& s = slot(i);
-        return {std::string_view(s.name, s.length), s.value};
-    }
+    SymbolEntry entry(std::size_t i) const { return {symbols_[i].name(), symbols_[i].value}; }
     void clear();
 
     class Iterator {
@@ -82,50 +82,29 @@ public:
     Entries entries() const { return Entries{this}; }
 
 private:
-    // The name zero-padded to 16 bytes, so that two names compare as two
-    // pairs of 8-byte words.
-    struct Slot {
-        char name[MAX_NAME_CHARS];
+    struct Symbol {
+        std::array<char, MAX_NAME_CHARS> text;
+        std::uint8_t length;
         std::uint16_t value;
-        std::uint8_t length;
+        std::string_view name() const { return {text.data(), length}; }
     };
-    static constexpr std::size_t BLOCK_SHIFT = 10;
-    static constexpr std::size_t BLOCK_SLOTS = std::size_t{1} << BLOCK_SHIFT;
+    // Free places of the index.
     static constexpr std::uint32_t EMPTY = 0xFFFFFFFF;
+    // The most symbols a table holds.
+    static constexpr std::size_t MAX_SYMBOLS = (std::size_t{1} << 26) - 1;
 
-    // An index entry holds a slot number in its low SLOT_BITS bits and, above
-    // them, a few bits of the name's hash, so that a probe reads only the
-    // slots whose tag matches. All bits set is a free entry.
-    static constexpr unsigned SLOT_BITS = 26;
-    static constexpr std::uint32_t SLOT_MASK = (std::uint32_t{1} << SLOT_BITS) - 1;
-    // The slot number SLOT_MASK would make a tag-63 entry look free.
-    static constexpr std::size_t MAX_SYMBOLS = SLOT_MASK;
-    static std::uint32_t tag_of(std::uint64_t hash) {
-        return static_cast<std::uint32_t>(hash >> (64 - (32 - SLOT_BITS))) << SLOT_BITS;
-    }
-
-    // A name as the two 8-byte words of its zero-padded slot form, and its
-    // length.
-    struct Key {
-        std::uint64_t first;
-        std::uint64_t second;
-        std::uint8_t length;
-    };
-    // The key of a name of at most MAX_NAME_CHARS characters.
-    static Key key_of(std::string_view name);
-    static bool holds(const Slot& s, const Key& key);
-    const Slot& slot(std::size_t i) const { return blocks_[i >> BLOCK_SHIFT][i & (BLOCK_SLOTS - 1)]; }
-    // Index position where the name is, or the empty position where it
-    // would go.
-    std::size_t probe(const Key& key, std::uint64_t hash) const;
+    // The index position where the name is, or the free position where it
+    // would go; the index must not be empty.
+    std::size_t position_of(std::string_view name) const;
+    // Doubles the index (or makes its first one) and enters every symbol
+    // anew.
     void grow_index();
 
-    std::vector<std::unique_ptr<Slot[]>> blocks_;
-    std::size_t count_ = 0;
-    // Tagged slot numbers, EMPTY where free; its size is 0 or a power of
-    // two, at least 4/3 of the number of symbols.
-    std::unique_ptr<std::uint32_t[]> index_;
-    std::size_t index_size_ = 0;
+    std::deque<Symbol> symbols_;
+    // Entry numbers of symbols_, EMPTY where free, found by linear probing
+    // from the name's hash; its size is 0 or a power of two, at least 4/3 of
+    // the number of symbols.
+    std::vector<std::uint32_t> index_;
 };
 
 }  // namespace kestrive

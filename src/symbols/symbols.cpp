@@ -1,6 +1,7 @@
 #include "symbols.h"
 
 #include <array>
+#include <optional>
 
 #include "constants.h"
 
@@ -19,8 +20,8 @@ Status define_symbol(SymbolTable& symbols, std::string_view name, std::uint16_t 
 }
 
 Status lookup_symbol(const SymbolTable& symbols, std::string_view name, std::uint16_t& value) {
-    const std::uint16_t* found = symbols.find(name);
-    if (found == nullptr) return ERR_UNDEFINED_LABEL;
+    const std::optional<std::uint16_t> found = symbols.find(name);
+    if (!found) return ERR_UNDEFINED_LABEL;
     value = *found;
     return OK;
 }
