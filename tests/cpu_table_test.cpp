@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cpu/machine.h"
-#include "statements/opcodes.h"
+#include "isa/isa.h"
 #include "support/cpu_fixture.h"
 
 namespace {
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> instruction(const OpcodeEntry& row, std::uint8_t n) {
 Machine machine_for(const OpcodeEntry& row, const Inputs& in, bool c, bool z, bool xin) {
     Machine m;
     const std::vector<std::uint8_t> code = instruction(row, static_cast<std::uint8_t>(in.n));
-    for (std::size_t k = 0; k < code.size(); ++k) m.memory[ORIGIN + k] = code[k];
+    for (std::size_t k = 0; k < code.size(); ++k) m.memory.write(ORIGIN + k, code[k]);
     m.pc = ORIGIN;
     m.iram[IRAM_I] = static_cast<std::uint8_t>(in.i);
     m.iram[IRAM_J] = static_cast<std::uint8_t>(in.j);
