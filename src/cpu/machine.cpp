@@ -14,7 +14,9 @@ namespace {
 
 // The cycle rule of the row that names an opcode byte; a byte without row
 // does not compile.
-consteval CycleRule cost(std::uint8_t opcode) { return row_of_byte(opcode)->cycles; }
+consteval CycleRule cost(std::uint8_t opcode) {
+    return OPCODE_TABLE.at(static_cast<std::size_t>(OPCODE_ROW_OF_BYTE[opcode])).cycles;
+}
 
 inline constexpr CycleRule RTN_COST = row_named("RTN").cycles;
 static_assert(STUB_RETURN_CYCLES == RTN_COST.count());

@@ -355,8 +355,8 @@ constexpr const OpcodeEntry* row_of_byte(std::uint8_t byte) {
 inline constexpr std::array<std::uint8_t, 256> RUN_LENGTH_OF_BYTE = [] {
     std::array<std::uint8_t, 256> lengths{};
     for (std::size_t b = 0; b < lengths.size(); ++b) {
-        const OpcodeEntry* row = row_of_byte(static_cast<std::uint8_t>(b));
-        lengths[b] = row == nullptr ? 1 : row->run_length;
+        const std::int16_t row = OPCODE_ROW_OF_BYTE[b];
+        lengths[b] = row < 0 ? 1 : OPCODE_TABLE[static_cast<std::size_t>(row)].run_length;
     }
     return lengths;
 }();
