@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     double best = 0;
     for (int run = 0; run < runs; ++run) {
         Machine machine;
-        for (std::size_t i = 0; i < sizeof PROGRAM; ++i) machine.memory[ORIGIN + i] = PROGRAM[i];
+        for (std::size_t i = 0; i < sizeof PROGRAM; ++i) machine.memory.write(static_cast<std::uint16_t>(ORIGIN + i), PROGRAM[i]);
         machine.pc = ORIGIN;
         kestrive::cpu::RunLimits limits;
         limits.flat = true;

@@ -43,7 +43,7 @@
 #include "disasm/decode.h"
 #include "sim/report.h"
 #include "sim/simulator.h"
-#include "statements/opcodes.h"
+#include "isa/isa.h"
 
 namespace fs = std::filesystem;
 using namespace kestrive;
@@ -90,8 +90,7 @@ void check_state_block(const std::string& block) {
 class CheckedTrace final : public cpu::TraceSink {
 public:
     void executed(const cpu::Machine& machine, std::uint16_t pc0, std::uint32_t cycles) override {
-        const std::span<const std::uint8_t, 0x10000> memory(machine.memory.data(), 0x10000);
-        const DecodedInstruction decoded = decode_in_memory(memory, pc0);
+        const DecodedInstruction decoded = decode_in_memory(machine.memory.bytes(), pc0);
         std::string line;
         sim::append_trace_line(line, pc0, {}, decoded.text, machine, cycles);
         const std::size_t bar = line.find(" | ");
@@ -142,7 +141,7 @@ void run_model(const std::uint8_t* data, std::size_t size) {
         limits.stubs[address] = true;
     }
     for (std::size_t i = 0; i < cpu::IRAM_SIZE; ++i) m.iram[i] = next();
-    for (std::size_t i = 0; at < size; ++i) m.memory[static_cast<std::uint16_t>(m.pc + i)] = data[at++];
+    for (std::size_t i = 0; at < size; ++i) m.memory.write(static_cast<std::uint16_t>(m.pc + i), data[at++]);
 
     CheckedTrace trace;
     const bool tracing = (bits >> 3) & 1;
@@ -152,7 +151,7 @@ void run_model(const std::uint8_t* data, std::size_t size) {
     if (tracing && trace.lines != result.steps) fail("trace lines and steps differ");
     if (m.p > 0x7F || m.q > 0x7F || m.r > 0x7F) fail("pointer wider than 7 bits");
     const bool stub_here = !limits.stubs.empty() && limits.stubs[m.pc];
-    const std::int16_t row = OPCODE_ROW_OF_BYTE[m.memory[m.pc]];
+    const std::int16_t row = OPCODE_ROW_OF_BYTE[m.memory.read(m.pc)];
     switch (result.reason) {
     case cpu::StopReason::ROM:
         if (limits.flat || m.pc >= 0x2000 || stub_here) fail("rom stop outside the ROM rule");
@@ -161,7 +160,7 @@ void run_model(const std::uint8_t* data, std::size_t size) {
         if (row >= 0 || stub_here) fail("illegal stop on an opcode with a row");
         break;
     case cpu::StopReason::UNMODELLED:
-        if (m.memory[m.pc] != 0x72) fail("unmodelled stop on another opcode");
+        if (m.memory.read(m.pc) != 0x72) fail("unmodelled stop on another opcode");
         break;
     case cpu::StopReason::STEPS:
         if (result.steps != limits.max_steps) fail("steps stop before the limit");

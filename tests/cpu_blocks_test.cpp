@@ -165,7 +165,7 @@ TEST(CpuBlock, EveryBlockInstructionTakesItsCountBeforeOverwritingIt) {
         m.q = c.q;
         m.dp = 0x8000;
         for (const Cell& cell : c.ram_in) m.iram[cell.address] = cell.value;
-        for (std::size_t k = 0; k < c.memory_in.size(); ++k) m.memory[0x8000 + k] = c.memory_in[k];
+        for (std::size_t k = 0; k < c.memory_in.size(); ++k) m.memory.write(0x8000 + k, c.memory_in[k]);
         Machine want = m;
         EXPECT_EQ(execute(m), c.cycles);
         want.pc = 0x4001;
@@ -175,7 +175,7 @@ TEST(CpuBlock, EveryBlockInstructionTakesItsCountBeforeOverwritingIt) {
         want.c = c.c;
         want.z = c.z;
         for (const Cell& cell : c.ram_after) want.iram[cell.address] = cell.value;
-        for (std::size_t k = 0; k < c.memory_after.size(); ++k) want.memory[0x8000 + k] = c.memory_after[k];
+        for (std::size_t k = 0; k < c.memory_after.size(); ++k) want.memory.write(0x8000 + k, c.memory_after[k]);
         EXPECT_TRUE(same_state(m, want));
     }
 }
@@ -214,8 +214,8 @@ TEST(CpuBlock, MvwdAcrossFfff) {
     m.iram[IRAM_I] = 0x01;
     m.p = 0x20;
     m.dp = 0xFFFF;
-    m.memory[0xFFFF] = 0xA1;
-    m.memory[0x0000] = 0xA2;
+    m.memory.write(0xFFFF, 0xA1);
+    m.memory.write(0x0000, 0xA2);
     EXPECT_EQ(execute(m), 9u);
     EXPECT_EQ(m.iram[0x20], 0xA1);
     EXPECT_EQ(m.iram[0x21], 0xA2);
@@ -243,10 +243,10 @@ TEST(CpuBlock, ExwdAndExbdSwapWithMemory) {
     m.p = 0x10;
     m.dp = 0x8000;
     m.iram[0x10] = 0x01;
-    m.memory[0x8000] = 0x0A;
+    m.memory.write(0x8000, 0x0A);
     EXPECT_EQ(execute(m), 7u);
     EXPECT_EQ(m.iram[0x10], 0x0A);
-    EXPECT_EQ(m.memory[0x8000], 0x01);
+    EXPECT_EQ(m.memory.read(0x8000), 0x01);
     EXPECT_EQ(m.iram[0x11], 0x00);
     EXPECT_EQ(m.dp, 0x8000);
     EXPECT_EQ(m.p, 0x11);
@@ -271,7 +271,7 @@ TEST(CpuBlock, DataOfOneByteLeavesBa) {
     m.p = 0x10;
     m.iram[IRAM_A] = 0x00;
     m.iram[IRAM_B] = 0x90;
-    m.memory[0x9000] = 0x3C;
+    m.memory.write(0x9000, 0x3C);
     EXPECT_EQ(execute(m), 11u);
     EXPECT_EQ(m.iram[0x10], 0x3C);
     EXPECT_EQ(m.iram[IRAM_A], 0x00);
@@ -299,8 +299,8 @@ TEST(CpuBlock, DataAndExwdAcrossFfff) {
     m.p = 0x10;
     m.iram[IRAM_A] = 0xFF;
     m.iram[IRAM_B] = 0xFF;
-    m.memory[0xFFFF] = 0xA1;
-    m.memory[0x0000] = 0xA2;
+    m.memory.write(0xFFFF, 0xA1);
+    m.memory.write(0x0000, 0xA2);
     EXPECT_EQ(execute(m), 15u);
     EXPECT_EQ(m.iram[0x10], 0xA1);
     EXPECT_EQ(m.iram[0x11], 0xA2);
@@ -312,13 +312,13 @@ TEST(CpuBlock, DataAndExwdAcrossFfff) {
     m.p = 0x10;
     m.dp = 0xFFFF;
     put_iram(m, 0x10, {0x01, 0x02});
-    m.memory[0xFFFF] = 0xA1;
-    m.memory[0x0000] = 0xA2;
+    m.memory.write(0xFFFF, 0xA1);
+    m.memory.write(0x0000, 0xA2);
     EXPECT_EQ(execute(m), 13u);
     EXPECT_EQ(m.iram[0x10], 0xA1);
     EXPECT_EQ(m.iram[0x11], 0xA2);
-    EXPECT_EQ(m.memory[0xFFFF], 0x01);
-    EXPECT_EQ(m.memory[0x0000], 0x02);
+    EXPECT_EQ(m.memory.read(0xFFFF), 0x01);
+    EXPECT_EQ(m.memory.read(0x0000), 0x02);
     EXPECT_EQ(m.dp, 0x0000);
 }
 
@@ -349,8 +349,8 @@ TEST(CpuBlock, FillsOfOneByteAndAcrossTheWrap) {
     m.dp = 0x8000;
     m.iram[IRAM_A] = 0x66;
     EXPECT_EQ(execute(m), 4u);
-    EXPECT_EQ(m.memory[0x8000], 0x66);
-    EXPECT_EQ(m.memory[0x8001], 0x00);
+    EXPECT_EQ(m.memory.read(0x8000), 0x66);
+    EXPECT_EQ(m.memory.read(0x8001), 0x00);
     EXPECT_EQ(m.dp, 0x8000);
 }
 

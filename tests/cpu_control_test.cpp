@@ -74,12 +74,12 @@ TEST(CpuJump, AddressesWrapAtFfff) {
     EXPECT_EQ(m.pc, 0xFFF1);
     // The operand of an instruction at FFFF is fetched from 0000.
     m = with_code({0x02}, 0xFFFF);
-    m.memory[0x0000] = 0x77;
+    m.memory.write(0x0000, 0x77);
     EXPECT_EQ(execute(m), 4u);
     EXPECT_EQ(m.iram[IRAM_A], 0x77);
     EXPECT_EQ(m.pc, 0x0001);
     m = with_code({0x79, 0x45}, 0xFFFE);  // JP 4567 with its low byte at 0000
-    m.memory[0x0000] = 0x67;
+    m.memory.write(0x0000, 0x67);
     EXPECT_EQ(execute(m), 6u);
     EXPECT_EQ(m.pc, 0x4567);
 }
@@ -138,7 +138,7 @@ TEST(CpuJump, CalReachesTheWholeLowArea) {
 
 TEST(CpuStack, CallAndRtnWrapTheStackPointer) {
     Machine m = with_code({0x78, 0x41, 0x00});  // CALL 4100 with R = 01
-    m.memory[0x4100] = 0x37;
+    m.memory.write(0x4100, 0x37);
     m.r = 0x01;
     EXPECT_EQ(execute(m), 8u);
     EXPECT_EQ(m.iram[0x00], 0x40);  // high byte
@@ -165,7 +165,7 @@ TEST(CpuStack, TsidCopiesEvenWhenTheTestIsZeroAndWrapsBelowR) {
     Machine m = with_code({0xD6, 0x0F});
     m.r = 0x00;
     m.dp = 0x8000;
-    m.memory[0x8000] = 0xF0;
+    m.memory.write(0x8000, 0xF0);
     m.c = true;
     Machine want = m;
     EXPECT_EQ(execute(m), 6u);

@@ -173,7 +173,7 @@ TEST(CpuExample, LoopRunsItsCounterOut) {
 
 TEST(CpuExample, CallAndReturnStackBytes) {
     Machine m = with_code({0x78, 0x41, 0x23});
-    m.memory[0x4123] = 0x37;
+    m.memory.write(0x4123, 0x37);
     m.r = 0x5C;
     Machine want = m;
     EXPECT_EQ(execute(m), 8u);
@@ -211,7 +211,7 @@ Machine dispatch_program(std::uint8_t a) {
 
 TEST(CpuExample, PtcAndCaseDispatchToTheMatchingEntry) {
     Machine m = dispatch_program(0x42);
-    m.memory[0x4300] = 0x37;  // the chosen routine only returns
+    m.memory.write(0x4300, 0x37);  // the chosen routine only returns
     Machine want = m;
     EXPECT_EQ(execute(m), 9u);
     want.d = 0x03;
@@ -344,7 +344,7 @@ TEST(CpuExample, TsidCopiesTheTestedByteBelowTheStackTop) {
     Machine m = with_code({0xD6, 0x80});
     m.r = 0x5A;
     m.dp = 0x8000;
-    m.memory[0x8000] = 0x81;
+    m.memory.write(0x8000, 0x81);
     Machine want = m;
     EXPECT_EQ(execute(m), 6u);
     want.iram[0x59] = 0x81;
@@ -355,7 +355,7 @@ TEST(CpuExample, TsidCopiesTheTestedByteBelowTheStackTop) {
 TEST(CpuExample, IxlAndDysAcrossAByteBoundary) {
     Machine m = with_code({0x24, 0x27});
     put_iram(m, 0x04, {0xFF, 0x80, 0x00, 0x90});
-    m.memory[0x8100] = 0x5A;
+    m.memory.write(0x8100, 0x5A);
     Machine want = m;
     EXPECT_EQ(execute(m), 7u);
     EXPECT_EQ(m.iram[0x04], 0x00);
@@ -367,7 +367,7 @@ TEST(CpuExample, IxlAndDysAcrossAByteBoundary) {
     put_iram(want, 0x04, {0x00, 0x81, 0xFF, 0x8F});
     want.iram[IRAM_A] = 0x5A;
     want.dp = 0x8FFF;
-    want.memory[0x8FFF] = 0x5A;
+    want.memory.write(0x8FFF, 0x5A);
     want.q = 0x07;
     want.pc = 0x4002;
     EXPECT_TRUE(same_state(m, want));
@@ -458,9 +458,9 @@ TEST(CpuExample, FildWrapsPastFfff) {
     m.dp = 0xFFFE;
     Machine want = m;
     EXPECT_EQ(execute(m), 10u);
-    want.memory[0xFFFE] = 0xAA;
-    want.memory[0xFFFF] = 0xAA;
-    want.memory[0x0000] = 0xAA;
+    want.memory.write(0xFFFE, 0xAA);
+    want.memory.write(0xFFFF, 0xAA);
+    want.memory.write(0x0000, 0xAA);
     want.dp = 0x0000;
     want.pc = 0x4001;
     EXPECT_TRUE(same_state(m, want));

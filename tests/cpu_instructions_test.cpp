@@ -2,12 +2,13 @@
 // overlapping and wrapping ranges, both sides of every condition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 
 #include "cpu/machine.h"
-#include "statements/opcodes.h"
+#include "isa/isa.h"
 #include "support/cpu_fixture.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(CpuDecode, RuntimeLengthCountsTheDataByteOfReadAndReadm) {
                           {0xBF, 1}, {0x69, 1}, {0x37, 1}, {0x72, 2}, {0x16, 1}, {0xD7, 1}};
     Machine m;
     for (const Case& c : cases) {
-        m.memory[0x5000] = c.opcode;
+        m.memory.write(0x5000, c.opcode);
         EXPECT_EQ(kestrive::cpu::runtime_length(m, 0x5000), c.length) << hex(c.opcode);
     }
 }
@@ -67,9 +68,9 @@ TEST(CpuDecode, PowerOnStateIsAllZero) {
     const Machine m;
     Machine zero;
     zero.iram.fill(0);
-    zero.memory.assign(kestrive::cpu::MEMORY_SIZE, 0);
+    std::fill(zero.memory.bytes().begin(), zero.memory.bytes().end(), 0);
     EXPECT_TRUE(same_state(m, zero));
-    EXPECT_EQ(m.memory.size(), 0x10000u);
+    EXPECT_EQ(m.memory.bytes().size(), 0x10000u);
     EXPECT_EQ(m.iram.size(), 0x80u);
     EXPECT_FALSE(m.xin);
     EXPECT_EQ(m.in_a | m.in_b | m.test_byte, 0);
@@ -166,13 +167,13 @@ TEST(CpuMove, MovesBetweenARamAndMemory) {
         m.p = 0x30;
         m.iram[0x30] = 0x5A;
         m.dp = 0x8000;
-        m.memory[0x8000] = 0x91;
+        m.memory.write(0x8000, 0x91);
         Machine want = m;
         EXPECT_EQ(execute(m), c.cycles);
         want.iram[IRAM_A] = c.a;
         want.iram[IRAM_B] = c.b;
         want.iram[0x30] = c.cell_p;
-        want.memory[0x8000] = c.memory_dp;
+        want.memory.write(0x8000, c.memory_dp);
         want.pc = 0x4001;
         EXPECT_TRUE(same_state(m, want));
     }
@@ -208,10 +209,10 @@ TEST(CpuMove, IndexStepsWrapAndSetDpAndQ) {
     // DXL loads from the new address; IYS stores A there.
     Machine m = with_code({0x25, 0x26});
     put_iram(m, 0x04, {0x00, 0x81, 0xFF, 0xFF});
-    m.memory[0x80FF] = 0x44;
+    m.memory.write(0x80FF, 0x44);
     EXPECT_EQ(execute(m, 2), 14u);
     EXPECT_EQ(m.iram[IRAM_A], 0x44);
-    EXPECT_EQ(m.memory[0x0000], 0x44);
+    EXPECT_EQ(m.memory.read(0x0000), 0x44);
     EXPECT_EQ(m.dp, 0x0000);
     EXPECT_EQ(m.q, 0x07);
 }
@@ -275,14 +276,14 @@ TEST(CpuAlu, FlagsAtTheEdges) {
         m.c = c.c_in;
         m.z = !c.z;
         std::uint8_t* target = c.where == Where::A_WITH_N    ? &m.iram[IRAM_A]
-                               : c.where == Where::DP_WITH_N ? &m.memory[0x8000]
+                               : c.where == Where::DP_WITH_N ? &m.memory.bytes()[0x8000]
                                                              : &m.iram[0x30];
         *target = c.x;
         if (c.where == Where::P_WITH_A) m.iram[IRAM_A] = c.y;
         Machine want = m;
         EXPECT_EQ(execute(m), c.cycles);
         if (c.where == Where::A_WITH_N) want.iram[IRAM_A] = c.result;
-        else if (c.where == Where::DP_WITH_N) want.memory[0x8000] = c.result;
+        else if (c.where == Where::DP_WITH_N) want.memory.write(0x8000, c.result);
         else want.iram[0x30] = c.result;
         want.c = c.c;
         want.z = c.z;

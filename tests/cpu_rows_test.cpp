@@ -23,7 +23,7 @@ using namespace kestrive::testing;
 // X+1, X-1 and BA, BA+1.
 Machine busy(const std::vector<std::uint8_t>& code, bool c, bool z) {
     Machine m;
-    for (std::size_t k = 0; k < code.size(); ++k) m.memory[ORIGIN + k] = code[k];
+    for (std::size_t k = 0; k < code.size(); ++k) m.memory.write(ORIGIN + k, code[k]);
     m.pc = ORIGIN;
     for (std::size_t k = 0; k < m.iram.size(); ++k) m.iram[k] = static_cast<std::uint8_t>(0x40 + k);
     m.iram[0x00] = 0x01;
@@ -36,8 +36,8 @@ Machine busy(const std::vector<std::uint8_t>& code, bool c, bool z) {
     m.c = c;
     m.z = z;
     put_memory(m, 0x8000, {0xC0, 0xC1, 0xC2, 0xC3});
-    m.memory[0x4545] = 0xE5;
-    m.memory[0x4543] = 0xE3;
+    m.memory.write(0x4545, 0xE5);
+    m.memory.write(0x4543, 0xE3);
     put_memory(m, 0x4342, {0xD2, 0xD3});
     m.in_a = 0x00;
     m.in_b = 0xB1;
@@ -70,7 +70,7 @@ struct RowCase {
 void apply(Machine& m, const Change& change) {
     switch (change.field) {
     case F::RAM: m.iram[change.address & 0x7F] = static_cast<std::uint8_t>(change.value); break;
-    case F::MEM: m.memory[change.address & 0xFFFF] = static_cast<std::uint8_t>(change.value); break;
+    case F::MEM: m.memory.write(change.address & 0xFFFF, static_cast<std::uint8_t>(change.value)); break;
     case F::P: m.p = static_cast<std::uint8_t>(change.value); break;
     case F::Q: m.q = static_cast<std::uint8_t>(change.value); break;
     case F::R: m.r = static_cast<std::uint8_t>(change.value); break;

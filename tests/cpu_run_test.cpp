@@ -45,7 +45,7 @@ TEST(CpuRun, RtnAtTheEntryStackLevelReturns) {
 TEST(CpuRun, NestedReturnDoesNotEndTheRun) {
     // 4000 CALL 4010; 4003 RTN; 4010 RTN
     Machine m = called({0x78, 0x40, 0x10, 0x37});
-    m.memory[0x4010] = 0x37;
+    m.memory.write(0x4010, 0x37);
     expect_run(run(m, RunLimits{}), StopReason::RETURNED, 3, 8 + 4 + 4);
     EXPECT_EQ(m.pc, 0x0000);
 }
@@ -128,12 +128,12 @@ TEST(CpuRun, RomAreaStopsWhereControlEntersIt) {
 TEST(CpuRun, RomAreaIsPlainMemoryForDataAndWhenFlat) {
     // At 2000: LIDP 0010; LDD; HALT. The data read from 0010 does not stop.
     Machine m = called({0x10, 0x00, 0x10, 0x57, 0x7B}, 0x2000);
-    m.memory[0x0010] = 0x66;
+    m.memory.write(0x0010, 0x66);
     expect_run(run(m, RunLimits{}), StopReason::HALTED, 3, 8 + 3);
     EXPECT_EQ(m.iram[kestrive::cpu::IRAM_A], 0x66);
 
     m = called({0x79, 0x10, 0x00});  // JP 1000, and HALT there
-    m.memory[0x1000] = 0x7B;
+    m.memory.write(0x1000, 0x7B);
     RunLimits flat;
     flat.flat = true;
     expect_run(run(m, flat), StopReason::HALTED, 2, 6);
@@ -258,21 +258,23 @@ TEST(CpuRun, TraceSeesEveryExecutedInstructionAfterItRan) {
 TEST(CpuRun, ReturnLevelFollowsTheLimits) {
     // With R set to 10 before the push, the run returns at R = 0E.
     Machine m = with_code({0x78, 0x40, 0x10, 0x37});  // CALL 4010; RTN
-    m.memory[0x4010] = 0x37;
+    m.memory.write(0x4010, 0x37);
     m.r = 0x0E;
     RunLimits limits;
     limits.return_r = 0x0E;
     expect_run(run(m, limits), StopReason::RETURNED, 3, 16);
 }
 
-TEST(CpuRun, MemoryOfAnotherSizeIsBroughtToSixtyFourKilobytes) {
+// The memory is always the whole 64 KB address space; what the caller did
+// not write reads as zero.
+TEST(CpuRun, MemoryIsSixtyFourKilobytesOfZerosBeyondWhatWasWritten) {
+    static_assert(decltype(Machine{}.memory.bytes())::extent == 0x10000);
     Machine m;
-    m.memory.assign(16, 0x7B);
-    m.pc = 0x4000;  // past the end of what the caller gave
+    for (std::uint16_t address = 0; address < 16; ++address) m.memory.write(address, 0x7B);
+    m.pc = 0x4000;  // past the end of what the caller wrote
     RunLimits limits;
     limits.max_steps = 1;
     expect_run(run(m, limits), StopReason::STEPS, 1, 4);  // LII 00 from the zero-filled rest
-    EXPECT_EQ(m.memory.size(), kestrive::cpu::MEMORY_SIZE);
     EXPECT_EQ(m.pc, 0x4002);
 }
 
@@ -288,10 +290,10 @@ TEST(CpuRun, RandomImagesEndConsistently) {
     for (int trial = 0; trial < 200; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         Machine m;
-        for (auto& b : m.memory) b = static_cast<std::uint8_t>(random());
+        for (auto& b : m.memory.bytes()) b = static_cast<std::uint8_t>(random());
         for (auto& b : m.iram) b = static_cast<std::uint8_t>(random());
         // A few illegal bytes removed, so that runs get longer.
-        for (auto& b : m.memory) {
+        for (auto& b : m.memory.bytes()) {
             if (illegal.count(b) != 0 && (random() & 3) != 0) b = 0x4D;
         }
         m.p = static_cast<std::uint8_t>(random() & 0x7F);
@@ -314,15 +316,14 @@ TEST(CpuRun, RandomImagesEndConsistently) {
         total_steps += r.steps;
 
         EXPECT_LE(m.p | m.q | m.r, 0x7F);
-        EXPECT_EQ(m.memory.size(), kestrive::cpu::MEMORY_SIZE);
         ASSERT_EQ(recorder.entries.size(), r.steps);
         std::uint64_t cycles = 0;
         for (const Recorder::Entry& e : recorder.entries) cycles += e.cycles;
         EXPECT_EQ(cycles, r.cycles);
         switch (r.reason) {
         case StopReason::STEPS: EXPECT_EQ(r.steps, 3000u); break;
-        case StopReason::ILLEGAL: EXPECT_EQ(illegal.count(m.memory[m.pc]), 1u); break;
-        case StopReason::UNMODELLED: EXPECT_EQ(m.memory[m.pc], 0x72); break;
+        case StopReason::ILLEGAL: EXPECT_EQ(illegal.count(m.memory.read(m.pc)), 1u); break;
+        case StopReason::UNMODELLED: EXPECT_EQ(m.memory.read(m.pc), 0x72); break;
         case StopReason::ROM: EXPECT_LT(m.pc, 0x2000); EXPECT_FALSE(limits.flat); break;
         case StopReason::HALTED: EXPECT_EQ(recorder.entries.back().cycles, 0u); break;
         case StopReason::RETURNED:

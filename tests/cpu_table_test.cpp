@@ -1,20 +1,24 @@
 // Properties over all 144 rows of the instruction table: the cycle text the
-// listing prints agrees with the cycles the model spends, and no row
-// changes a flag, Q, R, the PTC count or a port unless it is one that does.
+// listing prints against the row's cycle rule, the cycles the model spends
+// against both, and no row changes a flag, Q, R, the PTC count or a port
+// unless it is one that does.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cpu/machine.h"
-#include "statements/opcodes.h"
+#include "isa/isa.h"
 #include "support/cpu_fixture.h"
 
 namespace {
 
 using kestrive::CYCLE_TEXT;
+using kestrive::CycleRule;
+using kestrive::CycleTerm;
 using kestrive::OPCODE_TABLE;
 using kestrive::OpcodeEntry;
 using kestrive::OperandKind;
@@ -85,7 +89,7 @@ std::vector<std::uint8_t> instruction(const OpcodeEntry& row, std::uint8_t n) {
 Machine machine_for(const OpcodeEntry& row, const Inputs& in, bool c, bool z, bool xin) {
     Machine m;
     const std::vector<std::uint8_t> code = instruction(row, static_cast<std::uint8_t>(in.n));
-    for (std::size_t k = 0; k < code.size(); ++k) m.memory[ORIGIN + k] = code[k];
+    for (std::size_t k = 0; k < code.size(); ++k) m.memory.write(ORIGIN + k, code[k]);
     m.pc = ORIGIN;
     m.iram[IRAM_I] = static_cast<std::uint8_t>(in.i);
     m.iram[IRAM_J] = static_cast<std::uint8_t>(in.j);
@@ -141,6 +145,119 @@ TEST(CpuTable, ListingCycleTextAgreesWithTheModel) {
             }
         }
         EXPECT_GT(compared, 0);
+    }
+}
+
+// How the listing writes a cycle rule: the fixed part, then the term with
+// its factor ("5+2I", "5+I", "6+n"); a jump shows its taken count (LOOP
+// its looping count). Rules the listing has no form for give "?".
+std::string written(const CycleRule& rule) {
+    const std::string fixed = std::to_string(rule.fixed);
+    const std::string factor = rule.per == 1 ? "" : std::to_string(rule.per);
+    switch (rule.term) {
+    case CycleTerm::NONE: return fixed;
+    case CycleTerm::PER_I: return fixed + "+" + factor + "I";
+    case CycleTerm::PER_J: return fixed + "+" + factor + "J";
+    case CycleTerm::PLUS_N: return fixed + "+" + factor + "n";
+    case CycleTerm::IF_TAKEN: return std::to_string(rule.fixed + rule.per);
+    case CycleTerm::PER_ENTRY:
+    case CycleTerm::PER_PROBE: break;
+    }
+    return "?";
+}
+
+// Every row: the listing text is the rule as the listing writes it, except
+// for the rows whose text the model knowingly departs from.
+TEST(CpuTable, ListingCycleTextAgainstTheCycleRuleOfEveryRow) {
+    struct Difference {
+        std::string_view listing;
+        CycleRule rule;
+    };
+    const std::map<std::string_view, Difference> differences = {
+        // The listing's 1+4I; the model probes up to I+1 times, 4 cycles each.
+        {"CUP", {"1+4I", {1, CycleTerm::PER_PROBE, 4}}},
+        {"CDN", {"1+4I", {1, CycleTerm::PER_PROBE, 4}}},
+        // No listing text; 7 cycles per entry compared.
+        {"CASE", {"", {5, CycleTerm::PER_ENTRY, 7}}},
+        {"CASE2", {"", {5, CycleTerm::PER_ENTRY, 7}}},
+        {"PTC", {"", {9, CycleTerm::NONE, 0}}},
+        {"SET", {"", {9, CycleTerm::NONE, 0}}},
+        {"CASE1", {"", {9, CycleTerm::NONE, 0}}},
+        {"HALT", {"", {0, CycleTerm::NONE, 0}}},
+        // Not modelled: the CPU stops before it and counts nothing.
+        {"LIIH", {"2", {0, CycleTerm::NONE, 0}}},
+    };
+    std::size_t differing = 0;
+    for (const OpcodeEntry& row : OPCODE_TABLE) {
+        SCOPED_TRACE(std::string(row.mnemonic));
+        EXPECT_EQ(row.cycle_text, CYCLE_TEXT.at(row.cycle_index));
+        const auto known = differences.find(row.mnemonic);
+        if (known == differences.end()) {
+            EXPECT_EQ(row.cycle_text, written(row.cycles));
+            continue;
+        }
+        ++differing;
+        EXPECT_EQ(row.cycle_text, known->second.listing);
+        EXPECT_EQ(row.cycles.fixed, known->second.rule.fixed);
+        EXPECT_EQ(row.cycles.term, known->second.rule.term);
+        EXPECT_EQ(row.cycles.per, known->second.rule.per);
+    }
+    EXPECT_EQ(differing, differences.size());
+}
+
+// Every row the model runs spends what its rule gives for the state: I or
+// J, n, whether the jump was taken, the CASE entries compared, the probes.
+TEST(CpuTable, TheModelSpendsTheCycleRuleOfEveryRow) {
+    const Inputs inputs[] = {{0, 0, 0}, {1, 2, 0x10}, {7, 3, 0xFF}, {0x20, 0x05, 0x80}};
+    // CASE entries after the opcode, compared against A = n.
+    const std::uint8_t entry_values[] = {0x10, 0xFF, 0x80};
+    for (const OpcodeEntry& row : OPCODE_TABLE) {
+        SCOPED_TRACE(std::string(row.mnemonic));
+        for (const Inputs& in : inputs) {
+            for (int flags = 0; flags < 8; ++flags) {
+                const bool c = (flags & 1) != 0, z = (flags & 2) != 0, xin = (flags & 4) != 0;
+                SCOPED_TRACE("I=" + hex(in.i) + " J=" + hex(in.j) + " n=" + hex(in.n) + " C=" +
+                             std::to_string(c) + " Z=" + std::to_string(z) + " Xin=" + std::to_string(xin));
+                Machine m = machine_for(row, in, c, z, xin);
+                const bool is_case = row.cycles.term == CycleTerm::PER_ENTRY;
+                if (is_case) {
+                    m.d = 3;
+                    m.iram[kestrive::cpu::IRAM_A] = static_cast<std::uint8_t>(in.n);
+                    for (std::uint16_t k = 0; k < 3; ++k) m.memory.write(ORIGIN + 1 + 3 * k, entry_values[k]);
+                }
+                const kestrive::cpu::StepResult r = kestrive::cpu::step(m);
+                if (row.mnemonic == "LIIH") {
+                    EXPECT_EQ(r.status, StepStatus::UNMODELLED);
+                    EXPECT_EQ(r.cycles, 0u);
+                    continue;
+                }
+                EXPECT_EQ(r.status, row.mnemonic == "HALT" ? StepStatus::HALTED : StepStatus::EXECUTED);
+                std::uint32_t term = 0;
+                switch (row.cycles.term) {
+                case CycleTerm::NONE: break;
+                case CycleTerm::PER_I: term = in.i; break;
+                case CycleTerm::PER_J: term = in.j; break;
+                case CycleTerm::PLUS_N: term = in.n; break;
+                case CycleTerm::IF_TAKEN: term = m.pc != ORIGIN + row.length ? 1 : 0; break;
+                case CycleTerm::PER_ENTRY: {
+                    term = 3;
+                    for (std::uint32_t k = 0; k < 3; ++k) {
+                        if (entry_values[k] == in.n) {
+                            term = k + 1;
+                            break;
+                        }
+                    }
+                    break;
+                }
+                case CycleTerm::PER_PROBE: {
+                    const bool awaited = row.mnemonic == "CUP";
+                    term = xin == awaited ? 1 : in.i + 1;
+                    break;
+                }
+                }
+                EXPECT_EQ(r.cycles, row.cycles.fixed + row.cycles.per * term);
+            }
+        }
     }
 }
 

@@ -104,8 +104,9 @@ const std::vector<EncoderCase> CASES = {
         "00003:4000  E000                   CAL     "),
 
     // Kind 8: a byte (high byte dropped, no range test) and a 16-bit value.
-    good("imm8_addr16", " ORG $4000\n PTC 3,$1234\n PTC $1FF,$1234\n",
-         {0x7A, 0x03, 0x12, 0x34, 0x7A, 0xFF, 0x12, 0x34}),
+    // $1234 keeps 34: neither 12 nor 12 OR 34 (36).
+    good("imm8_addr16", " ORG $4000\n PTC 3,$1234\n PTC $1234,$5678\n",
+         {0x7A, 0x03, 0x12, 0x34, 0x7A, 0x34, 0x56, 0x78}),
     bad("imm8_addr16_one_operand", " ORG $4000\n PTC 3\n", 3, 9, true,
         "00003:4000  7A000000               PTC     3"),
 

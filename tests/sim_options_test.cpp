@@ -274,7 +274,7 @@ TEST(SimSetup, AppliesOptionsInTheOrderGiven) {
                       r, o),
               "");
     Machine m;
-    m.memory[0x8000] = 0x55;  // the image, overwritten by --poke
+    m.memory.write(0x8000, 0x55);  // the image, overwritten by --poke
     const std::uint8_t return_r = prepare_machine(m, r, 0x4000);
     EXPECT_EQ(m.pc, 0x4100);
     EXPECT_EQ(m.iram[0x02], 7);
@@ -283,7 +283,7 @@ TEST(SimSetup, AppliesOptionsInTheOrderGiven) {
     EXPECT_EQ(m.iram[0x05], 0x12);
     EXPECT_EQ(m.p, 0x7F);
     EXPECT_TRUE(m.c);
-    EXPECT_EQ(m.memory[0x8000], 0xAB);
+    EXPECT_EQ(m.memory.read(0x8000), 0xAB);
     // R starts at 5C; the return address 0000 is pushed below it.
     EXPECT_EQ(return_r, 0x5A);
     EXPECT_EQ(m.r, 0x5A);

@@ -78,7 +78,7 @@ TEST(SimReport, TraceLineAlignsTheBytesInTwelveColumns) {
 
 TEST(SimReport, DumpLinesOfSixteenWrapPastFFFF) {
     Machine m;
-    for (std::size_t i = 0; i < m.memory.size(); ++i) m.memory[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < kestrive::cpu::MEMORY_SIZE; ++i) m.memory.write(static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(i));
     std::string out;
     append_dump(out, m, 0xFFF8, 18);
     EXPECT_EQ(out,

@@ -1,18 +1,21 @@
-// The instruction groups. Each function performs the effect of its group
-// on the machine, given the address of the opcode (pc0), and returns the
-// cycles it spends beyond the fixed part its row carries in the decoder.
-// PC has already been set past the instruction; jumps overwrite it.
+// The instructions. Each function performs one instruction (or a family
+// that differs only in a register or a sign) on the machine, given the
+// address of its opcode (pc0), and returns the cycles it spent: its row's
+// cycle rule from the instruction table, applied to what varied (I or J,
+// a taken jump, the entries compared, the probes, WAIT's n). PC has
+// already been set past the instruction; jumps overwrite it.
 //
 // Internal RAM is always addressed through cell(), which keeps 7 bits, so
 // every pointer step and offset wraps modulo 80 hex. Memory addresses are
-// 16 bits and wrap by their type.
+// 16 bits and wrap by their type; memory is reached only through read()
+// and write().
 #pragma once
 
 #include <cstdint>
 #include <utility>
 
-#include "cpu/decoder.h"
 #include "cpu/machine.h"
+#include "isa/isa.h"
 
 namespace kestrive::cpu::ops {
 
@@ -22,14 +25,17 @@ using u32 = std::uint32_t;
 
 inline u8 wrap7(int value) { return static_cast<u8>(value & 0x7F); }
 inline u8& cell(Machine& m, int address) { return m.iram[static_cast<std::size_t>(address & 0x7F)]; }
-inline u8& mem(Machine& m, u16 address) { return m.memory[address]; }
-inline u8 operand(Machine& m, u16 pc0, int offset = 1) { return mem(m, static_cast<u16>(pc0 + offset)); }
+inline u8 read(const Machine& m, u16 address) { return m.memory.read(address); }
+inline void write(Machine& m, u16 address, u8 value) { m.memory.write(address, value); }
+inline u8 operand(const Machine& m, u16 pc0, int offset = 1) { return read(m, static_cast<u16>(pc0 + offset)); }
 // A 16-bit operand from the instruction stream, high byte first.
-inline u16 operand16(Machine& m, u16 pc0, int offset = 1) {
+inline u16 operand16(const Machine& m, u16 pc0, int offset = 1) {
     return static_cast<u16>(operand(m, pc0, offset) << 8 | operand(m, pc0, offset + 1));
 }
 inline u8& a(Machine& m) { return m.iram[IRAM_A]; }
 inline u8& b(Machine& m) { return m.iram[IRAM_B]; }
+
+enum class Cond : u8 { ALWAYS, IF_Z, IF_NZ, IF_C, IF_NC };
 
 inline bool holds(const Machine& m, Cond cond) {
     switch (cond) {
@@ -44,128 +50,130 @@ inline bool holds(const Machine& m, Cond cond) {
 
 // ---- Loads, stores, register moves ----------------------------------------
 
-inline u32 load_immediate(Machine& m, u16 pc0, u8 target) {
+// LII LIJ LIA LIB: a register cell <- n.
+inline u32 load_immediate(Machine& m, u16 pc0, u8 target, CycleRule cost) {
     cell(m, target) = operand(m, pc0);
-    return 0;
+    return cost.count();
 }
 
-inline u32 load_dp(Machine& m, u16 pc0) {
+inline u32 load_dp(Machine& m, u16 pc0, CycleRule cost) {  // LIDP
     m.dp = operand16(m, pc0);
-    return 0;
+    return cost.count();
 }
 
 // LIDL: only the low byte of DP.
-inline u32 load_dp_low(Machine& m, u16 pc0) {
+inline u32 load_dp_low(Machine& m, u16 pc0, CycleRule cost) {
     m.dp = static_cast<u16>((m.dp & 0xFF00) | operand(m, pc0));
-    return 0;
+    return cost.count();
 }
 
 // LIP, LIQ, STP, STQ, STR: a pointer keeps the low 7 bits of the value.
-inline u32 load_pointer(u8& pointer, u8 value) {
+inline u32 load_pointer(u8& pointer, u8 value, CycleRule cost) {
     pointer = wrap7(value);
-    return 0;
+    return cost.count();
 }
 
 // LP: the pointer value is the opcode's low 6 bits.
-inline u32 load_p_short(Machine& m, u8 opcode) {
-    m.p = opcode & 0x3F;
-    return 0;
+inline u32 load_p_short(Machine& m, u8 opcode, CycleRule cost) {
+    m.p = lp_operand(opcode);
+    return cost.count();
 }
 
 // LDP, LDQ, LDR.
-inline u32 a_from_pointer(Machine& m, u8 pointer) {
+inline u32 a_from_pointer(Machine& m, u8 pointer, CycleRule cost) {
     a(m) = pointer & 0x7F;
-    return 0;
+    return cost.count();
 }
 
-inline u32 clear_a(Machine& m) {
+inline u32 clear_a(Machine& m, CycleRule cost) {
     a(m) = 0;
-    return 0;
+    return cost.count();
 }
 
-// READ and READM take the byte after the opcode; the decoder gives them a
-// run-time length of 2, so PC is already past it.
-inline u32 read_to_a(Machine& m, u16 pc0) {
+// READ and READM take the byte after the opcode; their run length covers
+// it, so PC is already past it.
+inline u32 read_to_a(Machine& m, u16 pc0, CycleRule cost) {
     a(m) = operand(m, pc0);
-    return 0;
+    return cost.count();
 }
 
-inline u32 read_to_p(Machine& m, u16 pc0) {
+inline u32 read_to_p(Machine& m, u16 pc0, CycleRule cost) {
     cell(m, m.p) = operand(m, pc0);
-    return 0;
+    return cost.count();
 }
 
-inline u32 step_p(Machine& m, int sign) {
+inline u32 step_p(Machine& m, int sign, CycleRule cost) {  // INCP DECP
     m.p = wrap7(m.p + sign);
-    return 0;
+    return cost.count();
 }
 
 // ---- Moves between A, the RAM at P and the memory at DP ----------------------
 
-inline u32 store_a_memory(Machine& m) {  // STD
-    mem(m, m.dp) = a(m);
-    return 0;
+inline u32 store_a_memory(Machine& m, CycleRule cost) {  // STD
+    write(m, m.dp, a(m));
+    return cost.count();
 }
 
-inline u32 store_p_memory(Machine& m) {  // MVDM
-    mem(m, m.dp) = cell(m, m.p);
-    return 0;
+inline u32 store_p_memory(Machine& m, CycleRule cost) {  // MVDM
+    write(m, m.dp, cell(m, m.p));
+    return cost.count();
 }
 
-inline u32 load_p_memory(Machine& m) {  // MVMD
-    cell(m, m.p) = mem(m, m.dp);
-    return 0;
+inline u32 load_p_memory(Machine& m, CycleRule cost) {  // MVMD
+    cell(m, m.p) = read(m, m.dp);
+    return cost.count();
 }
 
-inline u32 load_a_memory(Machine& m) {  // LDD
-    a(m) = mem(m, m.dp);
-    return 0;
+inline u32 load_a_memory(Machine& m, CycleRule cost) {  // LDD
+    a(m) = read(m, m.dp);
+    return cost.count();
 }
 
-inline u32 load_a_iram(Machine& m) {  // LDM
+inline u32 load_a_iram(Machine& m, CycleRule cost) {  // LDM
     a(m) = cell(m, m.p);
-    return 0;
+    return cost.count();
 }
 
-inline u32 exchange_ab(Machine& m) {
+inline u32 exchange_ab(Machine& m, CycleRule cost) {
     std::swap(a(m), b(m));
-    return 0;
+    return cost.count();
 }
 
 // EXAM: with P = 02 it exchanges A with itself.
-inline u32 exchange_am(Machine& m) {
+inline u32 exchange_am(Machine& m, CycleRule cost) {
     std::swap(a(m), cell(m, m.p));
-    return 0;
+    return cost.count();
 }
 
 // SWP: the two hex digits of A change places.
-inline u32 swap_digits(Machine& m) {
+inline u32 swap_digits(Machine& m, CycleRule cost) {
     a(m) = static_cast<u8>(a(m) << 4 | a(m) >> 4);
-    return 0;
+    return cost.count();
 }
 
 // X or Y (low byte in low_cell) stepped by sign; DP and Q follow. IXL/DXL
 // then load A from the new address, IYS/DYS store A there.
 enum class IndexAccess : u8 { NONE, LOAD, STORE };
-inline u32 step_index(Machine& m, u8 low_cell, int sign, IndexAccess access) {
+inline u32 step_index(Machine& m, u8 low_cell, int sign, IndexAccess access, CycleRule cost) {
     const u16 value = static_cast<u16>((cell(m, low_cell + 1) << 8 | cell(m, low_cell)) + sign);
     cell(m, low_cell) = static_cast<u8>(value);
     cell(m, low_cell + 1) = static_cast<u8>(value >> 8);
     m.dp = value;
     m.q = wrap7(low_cell + 1);
-    if (access == IndexAccess::LOAD) a(m) = mem(m, m.dp);
-    if (access == IndexAccess::STORE) mem(m, m.dp) = a(m);
-    return 0;
+    if (access == IndexAccess::LOAD) a(m) = read(m, m.dp);
+    if (access == IndexAccess::STORE) write(m, m.dp, a(m));
+    return cost.count();
 }
 
 // ---- Arithmetic and logic -------------------------------------------------
+
+enum class Alu : u8 { ADD, ADD_CARRY, SUB, SUB_CARRY, AND, OR, TEST, COMPARE };
 
 // Combines x with y, sets the flags and returns the byte to store (x itself
 // for the tests and compares, which store nothing).
 inline u8 alu(Machine& m, Alu kind, u8 x, u8 y) {
     unsigned result = x;
     switch (kind) {
-    case Alu::NONE: return x;
     case Alu::ADD:
     case Alu::ADD_CARRY:
         result = unsigned{x} + y + (kind == Alu::ADD_CARRY && m.c ? 1u : 0u);
@@ -192,26 +200,36 @@ inline u8 alu(Machine& m, Alu kind, u8 x, u8 y) {
 
 inline bool stores(Alu kind) { return kind != Alu::TEST && kind != Alu::COMPARE; }
 
-inline u32 alu_on(Machine& m, u8& target, Alu kind, u8 y) {
+// A register or internal-RAM cell with y: ADM ... CPMA (the cell at P with
+// A), ANIM ... SBIM (the cell at P with n), ANIA ... SBIA (A with n).
+inline u32 alu_on_cell(Machine& m, u8& target, Alu kind, u8 y, CycleRule cost) {
     const u8 result = alu(m, kind, target, y);
     if (stores(kind)) target = result;
-    return 0;
+    return cost.count();
 }
 
-// INCI ... DECN: the register's address goes into Q; C marks the wrap.
-inline u32 increment(Machine& m, u8 register_cell, int sign) {
+// ANID ORID: the memory byte at DP with n.
+inline u32 alu_on_memory(Machine& m, Alu kind, u8 y, CycleRule cost) {
+    const u8 result = alu(m, kind, read(m, m.dp), y);
+    if (stores(kind)) write(m, m.dp, result);
+    return cost.count();
+}
+
+// INCI ... DECN: a register cell stepped by sign; its address goes into Q,
+// C marks the wrap.
+inline u32 step_register(Machine& m, u8 register_cell, int sign, CycleRule cost) {
     u8& r = cell(m, register_cell);
     const u8 old = r;
     r = static_cast<u8>(old + sign);
     m.z = r == 0;
     m.c = sign > 0 ? old == 0xFF : old == 0x00;
     m.q = register_cell;
-    return 0;
+    return cost.count();
 }
 
 // ADB/SBB: the 16-bit value at (P) (low) and (P+1) (high) with BA, the low
 // step first; the high step reads its cells after the low step wrote.
-inline u32 add_word(Machine& m, int sign) {
+inline u32 add_word(Machine& m, int sign, CycleRule cost) {
     u8& low = cell(m, m.p);
     unsigned low_result = 0;
     bool inner = false;
@@ -236,120 +254,116 @@ inline u32 add_word(Machine& m, int sign) {
     high = static_cast<u8>(high_result);
     m.z = low == 0 && high == 0;
     m.p = wrap7(m.p + 1);
-    return 0;
+    return cost.count();
 }
 
-inline u32 rotate_left(Machine& m) {
+inline u32 rotate_left(Machine& m, CycleRule cost) {  // SL
     const u8 value = a(m);
     a(m) = static_cast<u8>(value << 1 | (m.c ? 1 : 0));
     m.c = (value & 0x80) != 0;
-    return 0;
+    return cost.count();
 }
 
-inline u32 rotate_right(Machine& m) {
+inline u32 rotate_right(Machine& m, CycleRule cost) {  // SR
     const u8 value = a(m);
     a(m) = static_cast<u8>(value >> 1 | (m.c ? 0x80 : 0));
     m.c = (value & 0x01) != 0;
-    return 0;
+    return cost.count();
 }
 
 // SC and RC: C forced, Z set in both.
-inline u32 set_carry(Machine& m, bool carry) {
+inline u32 set_carry(Machine& m, bool carry, CycleRule cost) {
     m.c = carry;
     m.z = true;
-    return 0;
+    return cost.count();
 }
 
 // ---- Block moves and exchanges --------------------------------------------
-// The count comes from I or J as it is now, before any byte moves.
+// The count comes from I or J as it is now, before any byte moves; the
+// cycle rule counts it too.
 
-inline u32 move_block(Machine& m, u8 count_cell) {
+inline u32 move_block(Machine& m, u8 count_cell, CycleRule cost) {  // MVW MVB
     const unsigned count = cell(m, count_cell);
     for (unsigned k = 0; k <= count; ++k) {
         cell(m, m.p) = cell(m, m.q);
         m.p = wrap7(m.p + 1);
         m.q = wrap7(m.q + 1);
     }
-    return 2 * count;
+    return cost.count(count);
 }
 
-inline u32 exchange_block(Machine& m, u8 count_cell) {
+inline u32 exchange_block(Machine& m, u8 count_cell, CycleRule cost) {  // EXW EXB
     const unsigned count = cell(m, count_cell);
     for (unsigned k = 0; k <= count; ++k) {
-        u8& x = cell(m, m.p);
-        u8& y = cell(m, m.q);
-        const u8 t = x;
-        x = y;
-        y = t;
+        std::swap(cell(m, m.p), cell(m, m.q));
         m.p = wrap7(m.p + 1);
         m.q = wrap7(m.q + 1);
     }
-    return 3 * count;
+    return cost.count(count);
 }
 
 // MVWD/MVBD: DP steps between bytes, not after the last.
-inline u32 move_from_memory(Machine& m, u8 count_cell) {
+inline u32 move_from_memory(Machine& m, u8 count_cell, CycleRule cost) {
     const unsigned count = cell(m, count_cell);
     for (unsigned k = 0;; ++k) {
-        cell(m, m.p) = mem(m, m.dp);
+        cell(m, m.p) = read(m, m.dp);
         m.p = wrap7(m.p + 1);
         if (k == count) break;
         ++m.dp;
     }
-    return 4 * count;
+    return cost.count(count);
 }
 
-inline u32 exchange_memory(Machine& m, u8 count_cell) {
+inline u32 exchange_memory(Machine& m, u8 count_cell, CycleRule cost) {  // EXWD EXBD
     const unsigned count = cell(m, count_cell);
     for (unsigned k = 0;; ++k) {
         u8& x = cell(m, m.p);
-        u8& y = mem(m, m.dp);
         const u8 t = x;
-        x = y;
-        y = t;
+        x = read(m, m.dp);
+        write(m, m.dp, t);
         m.p = wrap7(m.p + 1);
         if (k == count) break;
         ++m.dp;
     }
-    return 6 * count;
+    return cost.count(count);
 }
 
 // DATA: the source address is BA at the start, stepped internally; BA is
 // written after the last byte, over whatever the copy put into A or B.
-inline u32 data(Machine& m) {
+inline u32 copy_data(Machine& m, CycleRule cost) {
     const unsigned count = cell(m, IRAM_I);
     const u16 start = static_cast<u16>(b(m) << 8 | a(m));
     for (unsigned k = 0; k <= count; ++k) {
-        cell(m, m.p) = mem(m, static_cast<u16>(start + k));
+        cell(m, m.p) = read(m, static_cast<u16>(start + k));
         m.p = wrap7(m.p + 1);
     }
     const u16 last = static_cast<u16>(start + count);
     a(m) = static_cast<u8>(last);
     b(m) = static_cast<u8>(last >> 8);
-    return 4 * count;
+    return cost.count(count);
 }
 
 // ---- Fills ----------------------------------------------------------------
 
-inline u32 fill_iram(Machine& m) {
+inline u32 fill_iram(Machine& m, CycleRule cost) {  // FILM
     const unsigned count = cell(m, IRAM_I);
     const u8 value = a(m);
     for (unsigned k = 0; k <= count; ++k) {
         cell(m, m.p) = value;
         m.p = wrap7(m.p + 1);
     }
-    return count;
+    return cost.count(count);
 }
 
-inline u32 fill_memory(Machine& m) {
+inline u32 fill_memory(Machine& m, CycleRule cost) {  // FILD
     const unsigned count = cell(m, IRAM_I);
     const u8 value = a(m);
     for (unsigned k = 0;; ++k) {
-        mem(m, m.dp) = value;
+        write(m, m.dp, value);
         if (k == count) break;
         ++m.dp;
     }
-    return 3 * count;
+    return cost.count(count);
 }
 
 // ---- BCD: ADN, SBN, ADW, SBW ------------------------------------------------
@@ -379,7 +393,7 @@ inline u8 bcd_byte(u8 x, u8 y, bool subtract, bool& carry) {
 // The number runs from its least significant byte at P down to P-I. ADN/SBN
 // take A as the operand's lowest byte and 00 above it; ADW/SBW take the
 // number that runs down from Q.
-inline u32 bcd(Machine& m, int sign, bool with_q) {
+inline u32 decimal_add(Machine& m, int sign, bool with_q, CycleRule cost) {
     const unsigned count = cell(m, IRAM_I);
     bool carry = false;
     bool all_zero = true;
@@ -394,13 +408,13 @@ inline u32 bcd(Machine& m, int sign, bool with_q) {
     if (with_q) m.q = wrap7(m.q - 1);
     m.c = carry;
     m.z = all_zero;
-    return 3 * count;
+    return cost.count(count);
 }
 
 // ---- Digit shifts ---------------------------------------------------------
 
 // SRW: most significant byte at P; a 0 digit enters at the top.
-inline u32 shift_right(Machine& m) {
+inline u32 shift_digits_right(Machine& m, CycleRule cost) {
     const unsigned count = cell(m, IRAM_I);
     u8 digit = 0;
     for (unsigned k = 0; k <= count; ++k) {
@@ -410,11 +424,11 @@ inline u32 shift_right(Machine& m) {
         digit = old & 0x0F;
         m.p = wrap7(m.p + 1);
     }
-    return count;
+    return cost.count(count);
 }
 
 // SLW: least significant byte at P; a 0 digit enters at the bottom.
-inline u32 shift_left(Machine& m) {
+inline u32 shift_digits_left(Machine& m, CycleRule cost) {
     const unsigned count = cell(m, IRAM_I);
     u8 digit = 0;
     for (unsigned k = 0; k <= count; ++k) {
@@ -424,22 +438,22 @@ inline u32 shift_left(Machine& m) {
         digit = old >> 4;
         m.p = wrap7(m.p - 1);
     }
-    return count;
+    return cost.count(count);
 }
 
 // ---- Jumps, calls, returns ------------------------------------------------
 
-inline u16 relative_target(u16 pc0, u8 n, int sign) { return static_cast<u16>(pc0 + 1 + sign * int{n}); }
-
-inline u32 jump_relative(Machine& m, u16 pc0, Cond cond, int sign) {
-    if (!holds(m, cond)) return 0;
-    m.pc = relative_target(pc0, operand(m, pc0), sign);
-    return 3;
+// JRP JRM JRcc: the taken ones cost more.
+inline u32 jump_relative(Machine& m, u16 pc0, Cond cond, bool forward, CycleRule cost) {
+    const bool taken = holds(m, cond);
+    if (taken) m.pc = static_cast<u16>(relative_target(pc0, operand(m, pc0), forward));
+    return cost.count(taken ? 1 : 0);
 }
 
-inline u32 jump_absolute(Machine& m, u16 pc0, Cond cond) {
+// JP JPcc: the same cost both ways.
+inline u32 jump_absolute(Machine& m, u16 pc0, Cond cond, CycleRule cost) {
     if (holds(m, cond)) m.pc = operand16(m, pc0);
-    return 0;
+    return cost.count();
 }
 
 // Pushes a 16-bit address: high byte first, so the low byte ends on top.
@@ -450,50 +464,51 @@ inline void push16(Machine& m, u16 value) {
     cell(m, m.r) = static_cast<u8>(value);
 }
 
-inline u32 call(Machine& m, u16 pc0) {
+inline u32 call(Machine& m, u16 pc0, CycleRule cost) {  // CALL
     push16(m, static_cast<u16>(pc0 + 3));
     m.pc = operand16(m, pc0);
-    return 0;
+    return cost.count();
 }
 
-// CAL: the low five opcode bits are bits 12-8 of the target.
-inline u32 cal(Machine& m, u16 pc0, u8 opcode) {
+// CAL: a call into 0000-1FFF, the target's high bits in the opcode.
+inline u32 call_short(Machine& m, u16 pc0, u8 opcode, CycleRule cost) {
     push16(m, static_cast<u16>(pc0 + 2));
-    m.pc = static_cast<u16>((opcode & 0x1F) << 8 | operand(m, pc0));
-    return 0;
+    m.pc = cal_target(opcode, operand(m, pc0));
+    return cost.count();
 }
 
-inline u32 rtn(Machine& m) {
+// RTN, and a stub's return.
+inline u32 return_from_call(Machine& m, CycleRule cost) {
     m.pc = static_cast<u16>(cell(m, m.r + 1) << 8 | cell(m, m.r));
     m.r = wrap7(m.r + 2);
-    return 0;
+    return cost.count();
 }
 
-inline u32 push(Machine& m) {
+inline u32 push_a(Machine& m, CycleRule cost) {  // PUSH
     m.r = wrap7(m.r - 1);
     cell(m, m.r) = a(m);
-    return 0;
+    return cost.count();
 }
 
-inline u32 pop(Machine& m) {
+inline u32 pop_a(Machine& m, CycleRule cost) {  // POP
     a(m) = cell(m, m.r);
     m.r = wrap7(m.r + 1);
-    return 0;
+    return cost.count();
 }
 
 // ---- Table dispatch -------------------------------------------------------
 
-// PTC k, ret: the entry count for CASE, and the address the chosen routine
-// returns to.
-inline u32 ptc(Machine& m, u16 pc0) {
+// PTC k, ret (also CASE1, SET): keeps the entry count for CASE and pushes
+// the address the chosen routine returns to.
+inline u32 prepare_case(Machine& m, u16 pc0, CycleRule cost) {
     m.d = operand(m, pc0);
     push16(m, operand16(m, pc0, 2));
-    return 0;
+    return cost.count();
 }
 
-// CASE: d entries of (value, target high, target low) follow the opcode,
-// then the default target. Each entry compared costs 7 cycles.
-inline u32 case_dispatch(Machine& m, u16 pc0) {
+// CASE (CASE2): d entries of (value, target high, target low) follow the
+// opcode, then the default target. The cost counts the entries compared.
+inline u32 select_case(Machine& m, u16 pc0, CycleRule cost) {
     const unsigned count = m.d;
     const u8 value = a(m);
     for (unsigned i = 0; i < count; ++i) {
@@ -501,17 +516,19 @@ inline u32 case_dispatch(Machine& m, u16 pc0) {
         if (operand(m, pc0, entry) == value) {
             m.pc = operand16(m, pc0, entry + 1);
             m.z = true;
-            return 7 * (i + 1);
+            return cost.count(i + 1);
         }
     }
     m.pc = operand16(m, pc0, 1 + 3 * static_cast<int>(count));
     if (count > 0) m.z = false;
-    return 7 * count;
+    return cost.count(count);
 }
 
 // ---- LOOP and LEAVE -------------------------------------------------------
 
-inline u32 loop(Machine& m, u16 pc0) {
+// LOOP: counts the byte on top of the stack down and jumps back until it
+// runs out; looping costs more than leaving.
+inline u32 loop(Machine& m, u16 pc0, CycleRule cost) {
     u8& counter = cell(m, m.r);
     const u8 old = counter;
     counter = static_cast<u8>(old - 1);
@@ -519,26 +536,28 @@ inline u32 loop(Machine& m, u16 pc0) {
     m.c = old == 0;
     if (m.c) {
         m.r = wrap7(m.r + 1);
-        return 0;
+        return cost.count(0);
     }
-    m.pc = relative_target(pc0, operand(m, pc0), -1);
-    return 3;
+    m.pc = static_cast<u16>(relative_target(pc0, operand(m, pc0), false));
+    return cost.count(1);
 }
 
-inline u32 leave(Machine& m) {
+inline u32 leave(Machine& m, CycleRule cost) {
     cell(m, m.r) = 0;
-    return 0;
+    return cost.count();
 }
 
 // ---- Input and output -----------------------------------------------------
 
-inline u32 input(Machine& m, u8 latch) {
+// INA INB: A <- the input of the port whose latch is the given cell.
+inline u32 input(Machine& m, u8 latch, CycleRule cost) {
     a(m) = latch == IRAM_PORT_IA ? m.in_a : m.in_b;
     m.z = a(m) == 0;
-    return 0;
+    return cost.count();
 }
 
-inline u32 output(Machine& m, u8 latch) {
+// OUTA OUTB OUTF OUTC: the port <- its latch cell.
+inline u32 output(Machine& m, u8 latch, CycleRule cost) {
     const u8 value = cell(m, latch);
     switch (latch) {
     case IRAM_PORT_IA: m.out_ia = value; break;
@@ -547,34 +566,37 @@ inline u32 output(Machine& m, u8 latch) {
     default: m.out_c = value; break;
     }
     m.q = latch;
-    return 0;
+    return cost.count();
 }
 
 // TEST: the test byte with n, into Z.
-inline u32 test_input(Machine& m, u16 pc0) {
+inline u32 test_input(Machine& m, u16 pc0, CycleRule cost) {
     m.z = (m.test_byte & operand(m, pc0)) == 0;
-    return 0;
+    return cost.count();
 }
 
-// WAIT n spends n cycles beyond its fixed part.
-inline u32 wait(Machine& m, u16 pc0) { return operand(m, pc0); }
+// NOPW NOPT, and HALT, whose run ends after it.
+inline u32 nothing(CycleRule cost) { return cost.count(); }
+
+// WAIT n: n cycles beyond its fixed part.
+inline u32 wait(Machine& m, u16 pc0, CycleRule cost) { return cost.count(operand(m, pc0)); }
 
 // CUP/CDN: up to I+1 probes of Xin, P stepping once per probe. Xin is a
 // constant level, so the first probe decides: it either succeeds or every
 // probe fails.
-inline u32 wait_xin(Machine& m, bool level) {
+inline u32 wait_for_xin(Machine& m, bool level, CycleRule cost) {
     const unsigned probes = m.xin == level ? 1u : cell(m, IRAM_I) + 1u;
     m.p = wrap7(m.p + static_cast<int>(probes));
     m.z = m.xin != level;
-    return 4 * probes;
+    return cost.count(probes);
 }
 
 // TSID: tests [DP] like TSIA and copies it to the cell below the stack top.
-inline u32 test_memory_copy(Machine& m, u16 pc0) {
-    const u8 value = mem(m, m.dp);
+inline u32 test_memory_and_copy(Machine& m, u16 pc0, CycleRule cost) {
+    const u8 value = read(m, m.dp);
     m.z = (value & operand(m, pc0)) == 0;
     cell(m, m.r - 1) = value;
-    return 0;
+    return cost.count();
 }
 
 }  // namespace kestrive::cpu::ops

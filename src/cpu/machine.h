@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "cpu/memory.h"
+#include "isa/isa.h"
+
 namespace kestrive::cpu {
 
 // Internal RAM cells that hold registers.
@@ -30,13 +33,15 @@ inline constexpr std::uint8_t IRAM_PORT_C = 0x5F;
 // The 96 documented cells; 60-7F behave as further ordinary cells.
 inline constexpr std::size_t IRAM_VISIBLE = 0x60;
 inline constexpr std::size_t IRAM_SIZE = 0x80;
-inline constexpr std::size_t MEMORY_SIZE = 0x10000;
+
+// The memory the CPU runs on.
+using Memory = FlatMemory;
 
 // Everything the CPU holds, plus the inputs it reads and the last value sent
 // to each output port. Power-on state: every field 0.
 struct Machine {
     std::array<std::uint8_t, IRAM_SIZE> iram{};
-    std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(MEMORY_SIZE, 0);
+    Memory memory;
 
     std::uint8_t p = 0;  // 7 bits
     std::uint8_t q = 0;  // 7 bits
@@ -80,22 +85,25 @@ struct StepResult {
 // Runs the one instruction at machine.pc.
 StepResult step(Machine& machine);
 
-// Bytes the instruction at address occupies at run time, 1 to 4: the table
-// length, except READ/LDPC and READM/MVMP, which take their data byte too;
-// 1 for an opcode with no row.
+// Bytes the instruction at address occupies at run time, 1 to 4: its row's
+// run_length (READ/LDPC and READM/MVMP take their data byte too); 1 for an
+// opcode with no row.
 std::uint8_t runtime_length(const Machine& machine, std::uint16_t address);
 
 // Why a run ended.
 enum class StopReason : std::uint8_t { RETURNED, HALTED, STEPS, CYCLES, ROM, ILLEGAL, UNMODELLED };
 
+// What a stub's return costs: the count of RTN, which it stands for.
+inline constexpr std::uint32_t STUB_RETURN_CYCLES = row_named("RTN").cycles.count();
+
 // The conditions a run stops on, checked around each instruction: before
-// it, a stub at PC returns at once as an RTN would (4 cycles, one step),
-// else PC in 0000-1FFF stops with ROM (unless flat), else an illegal or
-// unmodelled opcode stops; after it, an RTN executed while R equalled
-// return_r ends with RETURNED, then HALTED, then the step limit, then the
-// cycle limit (the first boundary at or past it). A limit of 0 stops
-// before the first instruction. A stub's return counts as an RTN for the
-// RETURNED test.
+// it, a stub at PC returns at once as an RTN would (STUB_RETURN_CYCLES,
+// one step), else PC in 0000-1FFF stops with ROM (unless flat), else an
+// illegal or unmodelled opcode stops; after it, an RTN executed while R
+// equalled return_r ends with RETURNED, then HALTED, then the step limit,
+// then the cycle limit (the first boundary at or past it). A limit of 0
+// stops before the first instruction. A stub's return counts as an RTN for
+// the RETURNED test.
 struct RunLimits {
     std::uint64_t max_steps = UINT64_MAX;
     std::uint64_t max_cycles = 100'000'000;

@@ -23,9 +23,9 @@ std::uint16_t word_at(const std::uint8_t* bytes) {
 // of the address space shows.
 std::optional<std::int32_t> raw_target(const OpcodeEntry& entry, const std::uint8_t* bytes, std::uint16_t address) {
     switch (entry.operand_kind) {
-    case OperandKind::OPERAND_REL_PLUS: return std::int32_t{address} + 1 + bytes[1];
-    case OperandKind::OPERAND_REL_MINUS: return std::int32_t{address} + 1 - bytes[1];
-    case OperandKind::OPERAND_CAL13: return ((bytes[0] & 0x1F) << 8) | bytes[1];
+    case OperandKind::OPERAND_REL_PLUS:
+    case OperandKind::OPERAND_REL_MINUS: return relative_target(address, bytes[1], is_forward(entry.operand_kind));
+    case OperandKind::OPERAND_CAL13: return cal_target(bytes[0], bytes[1]);
     case OperandKind::OPERAND_IMM8_ADDR16: return word_at(bytes + 2);
     case OperandKind::OPERAND_ADDR16:
         if (is_absolute_jump(entry)) return word_at(bytes + 1);
@@ -34,15 +34,18 @@ std::optional<std::int32_t> raw_target(const OpcodeEntry& entry, const std::uint
     }
 }
 
-// Whether an instruction line can give these bytes. The encoder makes
-// forward distances 0-255 to targets up to FFFF and backward distances
-// 1-255 to targets from 0000; every other operand of a complete
+// Whether an instruction line can give these bytes: a relative jump's
+// target must lie in 0000-FFFF and give back the same distance byte (a
+// backward distance 00 never does); every other operand of a complete
 // instruction is any value of its field.
 bool encodable(const OpcodeEntry& entry, const std::uint8_t* bytes, std::uint16_t address) {
-    const auto target = raw_target(entry, bytes, address);
     switch (entry.operand_kind) {
-    case OperandKind::OPERAND_REL_PLUS: return *target <= 0xFFFF;
-    case OperandKind::OPERAND_REL_MINUS: return bytes[1] != 0 && *target >= 0;
+    case OperandKind::OPERAND_REL_PLUS:
+    case OperandKind::OPERAND_REL_MINUS: {
+        const std::int32_t target = *raw_target(entry, bytes, address);
+        return target >= 0 && target <= 0xFFFF &&
+               relative_distance(address, target, is_forward(entry.operand_kind)) == bytes[1];
+    }
     default: return true;
     }
 }
@@ -81,11 +84,12 @@ DecodedInstruction decode_instruction(std::span<const std::uint8_t> bytes, std::
     };
     if (bytes.empty()) return finish();
     decoded.row = OPCODE_ROW_OF_BYTE[bytes[0]];
-    if (decoded.row < 0) {
+    const OpcodeEntry* const row = row_of_byte(bytes[0]);
+    if (row == nullptr) {
         decoded.operands = db_operands(bytes.first(1));
         return finish();
     }
-    const OpcodeEntry& entry = OPCODE_TABLE[static_cast<std::size_t>(decoded.row)];
+    const OpcodeEntry& entry = *row;
     decoded.length = entry.length;
     if (bytes.size() < entry.length) {
         decoded.operands = db_operands(bytes);
@@ -112,7 +116,7 @@ DecodedInstruction decode_instruction(std::span<const std::uint8_t> bytes, std::
         break;
     case OperandKind::OPERAND_REL_PLUS:
     case OperandKind::OPERAND_REL_MINUS: decoded.operands = target_text(); break;
-    case OperandKind::OPERAND_LP6: decoded.operands = hex_constant8(bytes[0] & 0x3F); break;
+    case OperandKind::OPERAND_LP6: decoded.operands = hex_constant8(lp_operand(bytes[0])); break;
     case OperandKind::OPERAND_CAL13: decoded.operands = hex_constant16(wrapped); break;
     case OperandKind::OPERAND_IMM8_ADDR16: decoded.operands = hex_constant8(bytes[1]) + "," + target_text(); break;
     }

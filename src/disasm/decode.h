@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "../statements/opcodes.h"
+#include "../isa/isa.h"
 
 namespace kestrive {
 

@@ -22,9 +22,7 @@ std::string label_name(std::uint16_t address) {
 }
 
 // READ/LDPC and READM/MVMP: the CPU takes the byte after the opcode as data.
-bool reads_inline_byte(const OpcodeEntry& entry) {
-    return entry.mnemonic == "LDPC" || entry.mnemonic == "MVMP";
-}
+bool reads_inline_byte(const OpcodeEntry& entry) { return entry.run_length > entry.length; }
 
 bool is_ptc(const OpcodeEntry& entry) { return entry.operand_kind == OperandKind::OPERAND_IMM8_ADDR16; }
 bool is_case(const OpcodeEntry& entry) { return entry.operand_kind == OperandKind::OPERAND_NONE_ALT; }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "hex_text.h"
-#include "../statements/opcodes.h"
+#include "../isa/isa.h"
 #include "../statements/statement.h"
 
 namespace kestrive {

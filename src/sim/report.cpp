@@ -120,7 +120,7 @@ void append_dump(std::string& out, const cpu::Machine& m, std::uint16_t address,
         const std::uint32_t end = std::min<std::uint32_t>(length, offset + BYTES_PER_LINE);
         for (std::uint32_t i = offset; i < end; ++i) {
             out += ' ';
-            append_hex2(out, m.memory[static_cast<std::uint16_t>(address + i)]);
+            append_hex2(out, m.memory.read(static_cast<std::uint16_t>(address + i)));
         }
         out += '\n';
     }

@@ -129,7 +129,7 @@ private:
         next_pc_ = address;
         next_length_ = std::min<std::uint8_t>(cpu::runtime_length(machine, address), next_bytes_.size());
         for (std::uint8_t i = 0; i < next_length_; ++i)
-            next_bytes_[i] = machine.memory[static_cast<std::uint16_t>(address + i)];
+            next_bytes_[i] = machine.memory.read(static_cast<std::uint16_t>(address + i));
     }
     void remember_next(const cpu::Machine& machine) { fetch(machine, machine.pc); }
 
@@ -192,7 +192,7 @@ std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m
             failures.emplace_back(expect.source->order, std::move(line));
         }
     };
-    check_bytes(resolved.expect_mems, m.memory.data(), false);
+    check_bytes(resolved.expect_mems, m.memory.bytes().data(), false);
     check_bytes(resolved.expect_irams, m.iram.data(), true);
     std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string out;
@@ -237,7 +237,7 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
     cpu::Machine machine;
     for (const ObjectSegment& segment : program.segments) {
         for (std::size_t i = 0; i < segment.bytes.size(); ++i)
-            machine.memory[static_cast<std::uint16_t>(segment.address + i)] = segment.bytes[i];
+            machine.memory.write(static_cast<std::uint16_t>(segment.address + i), segment.bytes[i]);
     }
     cpu::RunLimits limits;
     limits.max_steps = options.max_steps;

@@ -1,5 +1,6 @@
 #include "encoder.h"
 
+#include <optional>
 #include <string>
 
 #include "conditional.h"
@@ -105,26 +106,25 @@ Status encode_operands(AssemblerState& state) {
         o.bytes[2] = static_cast<std::uint8_t>(target & 0xFF);
         break;
     case OperandKind::OPERAND_REL_PLUS:
+    case OperandKind::OPERAND_REL_MINUS: {
         if (!counted) return missing();
-        if (!(address < target && target - address <= 256))
-            return d.raise(ERR_OPERAND_RANGE_OVER, jump_problem(name, true, address, target));
-        o.bytes[1] = static_cast<std::uint8_t>(target - address - 1);
+        const bool forward = is_forward(row.operand_kind);
+        const std::optional<std::uint8_t> distance = relative_distance(address, target, forward);
+        if (!distance) return d.raise(ERR_OPERAND_RANGE_OVER, jump_problem(name, forward, address, target));
+        o.bytes[1] = *distance;
         break;
-    case OperandKind::OPERAND_REL_MINUS:
-        if (!counted) return missing();
-        if (!(target <= address && address - target <= 254))
-            return d.raise(ERR_OPERAND_RANGE_OVER, jump_problem(name, false, address, target));
-        o.bytes[1] = static_cast<std::uint8_t>(address - target + 1);
-        break;
+    }
     case OperandKind::OPERAND_LP6:
         if (!counted) return missing();
-        if (target >= 64) return d.raise(ERR_OPERAND_RANGE_OVER, above_limit(operand, target, 63));
-        o.bytes[0] = static_cast<std::uint8_t>(row.opcode | target);
+        if (target >= static_cast<std::int32_t>(LP_OPERAND_LIMIT))
+            return d.raise(ERR_OPERAND_RANGE_OVER, above_limit(operand, target, LP_OPERAND_LIMIT - 1));
+        o.bytes[0] = lp_opcode(static_cast<std::uint8_t>(target));
         break;
     case OperandKind::OPERAND_CAL13:
         if (!counted) return missing();
-        if (target >= 8192) return d.raise(ERR_OPERAND_RANGE_OVER, above_limit(operand, target, 8191));
-        o.bytes[0] = static_cast<std::uint8_t>(row.opcode | (target >> 8));
+        if (target >= static_cast<std::int32_t>(CAL_TARGET_LIMIT))
+            return d.raise(ERR_OPERAND_RANGE_OVER, above_limit(operand, target, CAL_TARGET_LIMIT - 1));
+        o.bytes[0] = cal_opcode(static_cast<std::uint16_t>(target));
         o.bytes[1] = static_cast<std::uint8_t>(target & 0xFF);
         break;
     case OperandKind::OPERAND_IMM8_ADDR16:

@@ -16,7 +16,7 @@ namespace kestrive::testing {
 inline constexpr std::uint16_t ORIGIN = 0x4000;
 
 inline void put_memory(cpu::Machine& m, std::uint16_t address, std::initializer_list<std::uint8_t> bytes) {
-    for (std::uint8_t b : bytes) m.memory[address++] = b;
+    for (std::uint8_t b : bytes) m.memory.write(address++, b);
 }
 
 inline void put_iram(cpu::Machine& m, std::uint8_t address, std::initializer_list<std::uint8_t> bytes) {
@@ -74,18 +74,15 @@ inline ::testing::AssertionResult same_state(const cpu::Machine& actual, const c
         name += ')';
         field(name.c_str(), actual.iram[i], expected.iram[i]);
     }
-    if (actual.memory.size() != expected.memory.size()) {
-        differences += " memory size " + std::to_string(actual.memory.size());
-    } else {
-        int shown = 0;
-        for (std::size_t i = 0; i < actual.memory.size() && shown < 8; ++i) {
-            if (actual.memory[i] != expected.memory[i]) {
-                std::string name = "[";
-                name += hex(static_cast<unsigned>(i), 4);
-                name += ']';
-                field(name.c_str(), actual.memory[i], expected.memory[i]);
-                ++shown;
-            }
+    int shown = 0;
+    for (std::size_t i = 0; i < cpu::MEMORY_SIZE && shown < 8; ++i) {
+        const auto address = static_cast<std::uint16_t>(i);
+        if (actual.memory.read(address) != expected.memory.read(address)) {
+            std::string name = "[";
+            name += hex(static_cast<unsigned>(i), 4);
+            name += ']';
+            field(name.c_str(), actual.memory.read(address), expected.memory.read(address));
+            ++shown;
         }
     }
     if (differences.empty()) return ::testing::AssertionSuccess();

@@ -6,7 +6,7 @@
 #include "output/object_file.h"
 #include "run_program.h"
 #include "run/command_line.h"
-#include "statements/opcodes.h"
+#include "isa/isa.h"
 
 namespace kestrive::testing {
 
