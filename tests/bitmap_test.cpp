@@ -7,12 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "statements/incbin.h"
 #include "support/run_program.h"
+#include "support/statement_world.h"
 
 using namespace kestrive;
 using kestrive::testing::TempDir;
@@ -100,17 +102,16 @@ struct Outcome {
     std::string console;
 };
 
-Outcome include(const std::string& name, std::uint16_t pass, std::uint16_t location) {
-    AssemblerState state;
-    std::ostringstream console;
-    state.console = &console;
-    state.pass = pass;
-    state.location_counter = location;
+Outcome include(const std::string& name, Pass pass, std::uint16_t location) {
+    const auto world = std::make_unique<kestrive::testing::StatementWorld>();
+    world->pass.which = pass;
+    world->pass.location_counter = location;
+    StatementContext ctx = world->context();
     Outcome out;
-    out.code = include_binary(state, name);
-    out.length = state.line_output.length;
-    out.data = state.line_output.included_data;
-    out.console = console.str();
+    out.code = include_binary(ctx, name);
+    out.length = world->output.length;
+    out.data = world->output.included_data;
+    out.console = world->console.str();
     return out;
 }
 
@@ -182,12 +183,12 @@ TEST(IncbinBitmap, ConvertsInBothPasses) {
         const std::string path = (dir.path() / "pic.bmp").string();
         write_file(path, build(c.bitmap));
 
-        Outcome p1 = include(path, 0, c.location);
+        Outcome p1 = include(path, Pass::FIRST, c.location);
         EXPECT_EQ(0, p1.code);
         EXPECT_EQ(c.expected.size(), p1.length);
         EXPECT_EQ("", p1.console);
 
-        Outcome p2 = include(path, 1, c.location);
+        Outcome p2 = include(path, Pass::SECOND, c.location);
         EXPECT_EQ(0, p2.code);
         EXPECT_EQ(c.expected.size(), p2.length);
         EXPECT_EQ(c.expected, p2.data);
@@ -237,11 +238,11 @@ TEST(IncbinBitmap, RefusesFilesThatDoNotMatchTheLayoutInBothPasses) {
         ASSERT_EQ(94u, bytes.size());
         m.apply(bytes);
         write_file(path, bytes);
-        for (std::uint16_t pass : {0, 1}) {
+        for (Pass pass : {Pass::FIRST, Pass::SECOND}) {
             Outcome out = include(path, pass, 0x4000);
-            EXPECT_EQ(29, out.code) << "pass " << pass;
-            EXPECT_EQ(0, out.length) << "pass " << pass;
-            EXPECT_EQ("", out.console) << "pass " << pass;
+            EXPECT_EQ(29, out.code) << "pass " << static_cast<int>(pass);
+            EXPECT_EQ(0, out.length) << "pass " << static_cast<int>(pass);
+            EXPECT_EQ("", out.console) << "pass " << static_cast<int>(pass);
         }
     }
 }
@@ -252,10 +253,10 @@ TEST(IncbinBitmap, CoreHeaderBitCountIsTaken) {
     std::string bytes = build({12, 3, BLACK, WHITE, 0, PICTURE});
     put16(bytes, 24, 4);
     write_file(path, bytes);
-    for (std::uint16_t pass : {0, 1}) {
+    for (Pass pass : {Pass::FIRST, Pass::SECOND}) {
         Outcome out = include(path, pass, 0x4000);
-        EXPECT_EQ(29, out.code) << "pass " << pass;
-        EXPECT_EQ(0, out.length) << "pass " << pass;
+        EXPECT_EQ(29, out.code) << "pass " << static_cast<int>(pass);
+        EXPECT_EQ(0, out.length) << "pass " << static_cast<int>(pass);
     }
 }
 
@@ -278,11 +279,11 @@ TEST(IncbinBitmap, MissingPixelDataIsFoundInPassTwo) {
         m.apply(bytes);
         write_file(path, bytes);
 
-        Outcome p1 = include(path, 0, 0x4000);
+        Outcome p1 = include(path, Pass::FIRST, 0x4000);
         EXPECT_EQ(0, p1.code);
         EXPECT_EQ(8, p1.length);
 
-        Outcome p2 = include(path, 1, 0x4000);
+        Outcome p2 = include(path, Pass::SECOND, 0x4000);
         EXPECT_EQ(29, p2.code);
         EXPECT_EQ(0, p2.length);
         EXPECT_EQ("", p2.console);
@@ -293,11 +294,11 @@ TEST(IncbinBitmap, OutputPastFFFFIsRefused) {
     TempDir dir;
     const std::string path = (dir.path() / "pic.bmp").string();
     write_file(path, build({40, 4, BLACK, WHITE, 0, PICTURE}));
-    for (std::uint16_t pass : {0, 1}) {
+    for (Pass pass : {Pass::FIRST, Pass::SECOND}) {
         Outcome out = include(path, pass, 0xFFF9);  // 8 bytes would end at 0x10000
-        EXPECT_EQ(21, out.code) << "pass " << pass;
-        EXPECT_EQ(0, out.length) << "pass " << pass;
-        EXPECT_EQ("", out.console) << "pass " << pass;
+        EXPECT_EQ(21, out.code) << "pass " << static_cast<int>(pass);
+        EXPECT_EQ(0, out.length) << "pass " << static_cast<int>(pass);
+        EXPECT_EQ("", out.console) << "pass " << static_cast<int>(pass);
     }
 }
 
@@ -307,11 +308,11 @@ TEST(IncbinBitmap, FileThatCannotBeOpenedIsNamed) {
     for (const char* name : {"missing.bmp", "missing.bin", "folder.bmp"}) {
         SCOPED_TRACE(name);
         const std::string path = (dir.path() / name).string();
-        for (std::uint16_t pass : {0, 1}) {
+        for (Pass pass : {Pass::FIRST, Pass::SECOND}) {
             Outcome out = include(path, pass, 0x4000);
-            EXPECT_EQ(28, out.code) << "pass " << pass;
-            EXPECT_EQ(0, out.length) << "pass " << pass;
-            EXPECT_EQ("Invalid Binary File Name.\n", out.console) << "pass " << pass;
+            EXPECT_EQ(28, out.code) << "pass " << static_cast<int>(pass);
+            EXPECT_EQ(0, out.length) << "pass " << static_cast<int>(pass);
+            EXPECT_EQ("Invalid Binary File Name.\n", out.console) << "pass " << static_cast<int>(pass);
         }
     }
 }
@@ -327,19 +328,19 @@ TEST(IncbinRaw, SizeLimitAtAddressZero) {
     const std::string over = (dir.path() / "over.bin").string();
     write_file(over, content + "x");
 
-    Outcome p1 = include(fits, 0, 0);
+    Outcome p1 = include(fits, Pass::FIRST, 0);
     EXPECT_EQ(0, p1.code);
     EXPECT_EQ(65535, p1.length);
-    Outcome p2 = include(fits, 1, 0);
+    Outcome p2 = include(fits, Pass::SECOND, 0);
     EXPECT_EQ(0, p2.code);
     EXPECT_EQ(65535, p2.length);
     EXPECT_TRUE(std::vector<std::uint8_t>(content.begin(), content.end()) == p2.data);
 
-    for (std::uint16_t pass : {0, 1}) {
+    for (Pass pass : {Pass::FIRST, Pass::SECOND}) {
         Outcome out = include(over, pass, 0);
-        EXPECT_EQ(21, out.code) << "pass " << pass;
-        EXPECT_EQ(0, out.length) << "pass " << pass;
-        EXPECT_EQ("", out.console) << "pass " << pass;
+        EXPECT_EQ(21, out.code) << "pass " << static_cast<int>(pass);
+        EXPECT_EQ(0, out.length) << "pass " << static_cast<int>(pass);
+        EXPECT_EQ("", out.console) << "pass " << static_cast<int>(pass);
     }
 }
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "include/diagnostics.h"
+#include "base/diagnostics.h"
 #include "support/run_program.h"
 
 using namespace kestrive;

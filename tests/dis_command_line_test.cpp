@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "disasm/dis_command_line.h"
-#include "include/files.h"
+#include "base/files.h"
 #include "support/run_program.h"
 
 namespace {

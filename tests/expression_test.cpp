@@ -21,8 +21,10 @@ using kestrive::ExprResult;
 using kestrive::Status;
 using kestrive::SymbolTable;
 
-constexpr std::uint16_t FIRST_PASS = 0;
-constexpr std::uint16_t SECOND_PASS = 1;
+constexpr kestrive::Pass FIRST_PASS = kestrive::Pass::FIRST;
+constexpr kestrive::Pass SECOND_PASS = kestrive::Pass::SECOND;
+
+std::string pass_name(kestrive::Pass pass) { return pass == FIRST_PASS ? "1" : "2"; }
 
 // The symbols every case may use; UNDEF and Loop are never defined.
 SymbolTable make_symbols() {
@@ -64,9 +66,9 @@ ExprCase undef(std::string text, std::uint16_t v) {
 void run_cases(const std::vector<ExprCase>& cases) {
     const SymbolTable symbols = make_symbols();
     for (const auto& c : cases) {
-        for (std::uint16_t pass : {FIRST_PASS, SECOND_PASS}) {
+        for (kestrive::Pass pass : {FIRST_PASS, SECOND_PASS}) {
             const PassOutcome& want = pass == FIRST_PASS ? c.first : c.second;
-            SCOPED_TRACE("text \"" + c.text + "\" pass " + std::to_string(pass));
+            SCOPED_TRACE("text \"" + c.text + "\" pass " + pass_name(pass));
             ExprResult r;
             r.value = 0xBEEF;
             r.type = UNTOUCHED;
@@ -296,8 +298,8 @@ TEST(ExpressionEval, OneAtomAloneAndInASum) {
                                             "A",     "loop",  "UNDEF", "Loop", "9X",    "X$",   "A!B",
                                             "@_X9",  "ABCDEFGHIJKLMNOPQ",  std::string(250, '0') + "1"};
     for (const std::string& atom : atoms) {
-        for (std::uint16_t pass : {FIRST_PASS, SECOND_PASS}) {
-            SCOPED_TRACE("atom \"" + atom.substr(0, 20) + "\" pass " + std::to_string(pass));
+        for (kestrive::Pass pass : {FIRST_PASS, SECOND_PASS}) {
+            SCOPED_TRACE("atom \"" + atom.substr(0, 20) + "\" pass " + pass_name(pass));
             ExprResult alone{0xBEEF, UNTOUCHED};
             ExprResult summed{0xBEEF, UNTOUCHED};
             kestrive::ExprDiagnosis alone_why;
@@ -319,7 +321,7 @@ namespace {
 
 struct DiagnosisCase {
     std::string text;
-    std::uint16_t pass;
+    kestrive::Pass pass;
     Status code;
     std::string detail;     // empty after a success
     std::string undefined;  // the first name not found, "" when none was
@@ -369,7 +371,7 @@ TEST(ExpressionEval, DiagnosisNamesTheFirstFailingPiece) {
         {std::string("A\0+UNDEF", 8), SECOND_PASS, 0, "", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("text \"" + c.text.substr(0, 40) + "\" pass " + std::to_string(c.pass));
+        SCOPED_TRACE("text \"" + c.text.substr(0, 40) + "\" pass " + pass_name(c.pass));
         ExprResult r;
         kestrive::ExprDiagnosis why;
         why.detail = "left over";

@@ -205,7 +205,7 @@ constexpr auto UNTOUCHED = static_cast<kestrive::ExprType>(99);
 
 void check_expression(std::string_view text, const SymbolTable& symbols) {
     ExprResult first{0xBEEF, UNTOUCHED};
-    const Status c1 = kestrive::evaluate_expression(text, 0, symbols, first);
+    const Status c1 = kestrive::evaluate_expression(text, kestrive::Pass::FIRST, symbols, first);
     ASSERT_TRUE(EXPRESSION_CODES.count(c1)) << "first-pass code " << c1;
     ASSERT_NE(c1, 15) << "the first pass never fails on undefined symbols";
     if (c1 != 0) {
@@ -216,7 +216,7 @@ void check_expression(std::string_view text, const SymbolTable& symbols) {
     }
 
     ExprResult second{0xBEEF, UNTOUCHED};
-    const Status c2 = kestrive::evaluate_expression(text, 1, symbols, second);
+    const Status c2 = kestrive::evaluate_expression(text, kestrive::Pass::SECOND, symbols, second);
     ASSERT_TRUE(EXPRESSION_CODES.count(c2)) << "second-pass code " << c2;
     // With the same table the passes differ only in how an undefined
     // symbol ends the evaluation.

@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "include/state.h"
+#include "base/diagnostics.h"
+#include "base/options.h"
 #include "symbols/symbols.h"
 
 namespace {
 
-using kestrive::AssemblerState;
 using kestrive::bind_set_aliases;
 using kestrive::define_set_constants;
 using kestrive::define_symbol;
@@ -184,18 +184,24 @@ TEST(SymbolTableOps, NameLongerThanSixteenIsRefused) {
     EXPECT_EQ(entries_of(t), (Entries{{"ABCDEFGHIJKLMNOP", 1}}));
 }
 
-// A state holding the given NAME=VALUE definitions, its console captured.
+// The given NAME=VALUE definitions, a table for their symbols, and the
+// console captured.
 struct SetFixture {
-    std::unique_ptr<AssemblerState> state = std::make_unique<AssemblerState>();
+    kestrive::Options options;
+    SymbolTable symbols;
+    kestrive::Diagnostics diagnostics;
     std::ostringstream console;
 
     explicit SetFixture(const Defs& defs) {
-        state->console = &console;
         for (std::size_t i = 0; i < defs.size(); ++i) {
-            state->set_definitions[i].name = defs[i].first;
-            state->set_definitions[i].value_text = defs[i].second;
+            options.set_definitions[i].name = defs[i].first;
+            options.set_definitions[i].value_text = defs[i].second;
         }
-        state->set_definition_count = static_cast<std::uint16_t>(defs.size());
+        options.set_definition_count = static_cast<std::uint16_t>(defs.size());
+    }
+    Status define_constants() { return define_set_constants(options, symbols, diagnostics, console); }
+    Status bind_aliases(std::string_view label, std::uint16_t value) {
+        return bind_set_aliases(options, symbols, diagnostics, label, value);
     }
 };
 
@@ -236,18 +242,18 @@ TEST(SetDefinitions, ConstantsAndNameChecks) {
         for (const auto& d : c.defs) trace += d.first + "=" + d.second + " ";
         SCOPED_TRACE("definitions: " + trace);
         SetFixture f(c.defs);
-        EXPECT_EQ(define_set_constants(*f.state), c.code);
+        EXPECT_EQ(f.define_constants(), c.code);
         EXPECT_EQ(f.console.str(), c.code == 0 ? "" : "Invalid /SET name.\n");
-        EXPECT_EQ(entries_of(f.state->symbols), c.defined);
+        EXPECT_EQ(entries_of(f.symbols), c.defined);
     }
 }
 
 TEST(SetDefinitions, ConstantForDefinedNameFails) {
     SetFixture f(Defs{{"N", "5"}});
-    ASSERT_EQ(define_symbol(f.state->symbols, "N", 9), 0);
-    EXPECT_EQ(define_set_constants(*f.state), 13);
+    ASSERT_EQ(define_symbol(f.symbols, "N", 9), 0);
+    EXPECT_EQ(f.define_constants(), 13);
     EXPECT_EQ(f.console.str(), "Invalid /SET name.\n");
-    EXPECT_EQ(entries_of(f.state->symbols), (Entries{{"N", 9}}));
+    EXPECT_EQ(entries_of(f.symbols), (Entries{{"N", 9}}));
 }
 
 TEST(SetAliases, BindInCommandLineOrder) {
@@ -279,29 +285,29 @@ TEST(SetAliases, BindInCommandLineOrder) {
         for (const auto& d : c.defs) trace += d.first + "=" + d.second + " ";
         SCOPED_TRACE("definitions: " + trace + "label " + c.label);
         SetFixture f(c.defs);
-        EXPECT_EQ(bind_set_aliases(*f.state, c.label, c.value), c.code);
-        EXPECT_EQ(entries_of(f.state->symbols), c.defined);
+        EXPECT_EQ(f.bind_aliases(c.label, c.value), c.code);
+        EXPECT_EQ(entries_of(f.symbols), c.defined);
         EXPECT_EQ(f.console.str(), "");
     }
 }
 
 TEST(SetAliases, FailedDefinitionEndsTheWalk) {
     SetFixture f(Defs{{"N", "BASE"}, {"M", "BASE"}});
-    ASSERT_EQ(define_symbol(f.state->symbols, "N", 9), 0);
-    EXPECT_EQ(bind_set_aliases(*f.state, "BASE", 3), 13);
-    EXPECT_EQ(entries_of(f.state->symbols), (Entries{{"N", 9}}));
+    ASSERT_EQ(define_symbol(f.symbols, "N", 9), 0);
+    EXPECT_EQ(f.bind_aliases("BASE", 3), 13);
+    EXPECT_EQ(entries_of(f.symbols), (Entries{{"N", 9}}));
 }
 
 TEST(SetAliases, ConstantsThenAliasesThenSymbol) {
     // The whole path of N=5 M=BASE: the constant before the first pass, the
     // alias when "BASE EQU 16384" binds, then the caller defines BASE.
     SetFixture f(Defs{{"N", "5"}, {"M", "BASE"}});
-    ASSERT_EQ(define_set_constants(*f.state), 0);
-    ASSERT_EQ(bind_set_aliases(*f.state, "BASE", 16384), 0);
-    ASSERT_EQ(define_symbol(f.state->symbols, "BASE", 16384), 0);
+    ASSERT_EQ(f.define_constants(), 0);
+    ASSERT_EQ(f.bind_aliases("BASE", 16384), 0);
+    ASSERT_EQ(define_symbol(f.symbols, "BASE", 16384), 0);
     // "N EQU 7" in the source is skipped: N is a command-line name.
-    EXPECT_EQ(bind_set_aliases(*f.state, "N", 7), 1);
-    EXPECT_EQ(entries_of(f.state->symbols), (Entries{{"N", 5}, {"M", 16384}, {"BASE", 16384}}));
+    EXPECT_EQ(f.bind_aliases("N", 7), 1);
+    EXPECT_EQ(entries_of(f.symbols), (Entries{{"N", 5}, {"M", 16384}, {"BASE", 16384}}));
     EXPECT_EQ(f.console.str(), "");
 }
 
@@ -313,34 +319,35 @@ namespace {
 // diagnostics, a success hands over the first name not found, and nothing
 // of one operand carries over to the next.
 TEST(OperandEvaluation, FailuresRaisedAndUndefinedHandedOver) {
+    constexpr kestrive::Pass FIRST = kestrive::Pass::FIRST;
+    constexpr kestrive::Pass SECOND = kestrive::Pass::SECOND;
     struct Step {
         std::string text;
-        std::uint16_t pass;
+        kestrive::Pass pass;
         Status code;
         std::string detail;     // raised with a failure
         std::string undefined;  // handed over after a success
         std::uint16_t value;
     };
     const std::vector<Step> steps = {
-        {"KNOWN+UNDEF+2", 0, 0, "", "UNDEF", 7},
-        {"KNOWN", 0, 0, "", "", 5},
-        {"UNDEF", 0, 0, "", "UNDEF", 0},
-        {"7/0", 0, 23, "division by zero in '7/0'", "", 0},
-        {"KNOWN*2", 1, 0, "", "", 10},
-        {"UNDEF", 1, 15, "'UNDEF' is not defined", "", 0},
-        {"KNOWN", 1, 0, "", "", 5},
+        {"KNOWN+UNDEF+2", FIRST, 0, "", "UNDEF", 7},
+        {"KNOWN", FIRST, 0, "", "", 5},
+        {"UNDEF", FIRST, 0, "", "UNDEF", 0},
+        {"7/0", FIRST, 23, "division by zero in '7/0'", "", 0},
+        {"KNOWN*2", SECOND, 0, "", "", 10},
+        {"UNDEF", SECOND, 15, "'UNDEF' is not defined", "", 0},
+        {"KNOWN", SECOND, 0, "", "", 5},
     };
-    const auto held = std::make_unique<AssemblerState>();
-    AssemblerState& state = *held;
-    ASSERT_EQ(define_symbol(state.symbols, "KNOWN", 5), 0);
+    SymbolTable symbols;
+    kestrive::Diagnostics diagnostics;
+    ASSERT_EQ(define_symbol(symbols, "KNOWN", 5), 0);
     for (const Step& s : steps) {
-        SCOPED_TRACE("operand \"" + s.text + "\" pass " + std::to_string(s.pass));
-        state.pass = s.pass;
-        state.diagnostics.clear();
+        SCOPED_TRACE("operand \"" + s.text + "\" pass " + (s.pass == FIRST ? "1" : "2"));
+        diagnostics.clear();
         kestrive::ExprResult result;
         std::string undefined = "left over";
-        EXPECT_EQ(kestrive::evaluate_operand(state, s.text, result, &undefined), s.code);
-        EXPECT_EQ(state.diagnostics.detail(), s.detail);
+        EXPECT_EQ(kestrive::evaluate_operand(symbols, s.pass, diagnostics, s.text, result, &undefined), s.code);
+        EXPECT_EQ(diagnostics.detail(), s.detail);
         if (s.code == 0) {
             EXPECT_EQ(undefined, s.undefined);
             EXPECT_EQ(result.value, s.value);

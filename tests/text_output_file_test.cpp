@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "include/files.h"
+#include "base/files.h"
 #include "support/run_program.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "decode.h"
+#include "disasm/decode.h"
 
 #include <algorithm>
 #include <array>
 
-#include "../output/hex_text.h"
+#include "base/hex_text.h"
 
 namespace kestrive {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "../isa/isa.h"
+#include "isa/isa.h"
 
 namespace kestrive {
 

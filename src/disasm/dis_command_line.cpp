@@ -1,4 +1,4 @@
-#include "dis_command_line.h"
+#include "disasm/dis_command_line.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "../include/diagnostics.h"
-#include "../include/files.h"
-#include "../symbols/constants.h"
-#include "disassembler.h"
+#include "base/diagnostics.h"
+#include "base/files.h"
+#include "disasm/disassembler.h"
+#include "symbols/constants.h"
 
 namespace kestrive {
 

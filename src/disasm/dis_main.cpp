@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "dis_command_line.h"
+#include "disasm/dis_command_line.h"
 
 int main(int argc, char** argv) {
     return kestrive::kestrive_dis_main(argc, argv, std::cout, std::cerr);

@@ -1,9 +1,9 @@
-#include "disassembler.h"
+#include "disasm/disassembler.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "../output/hex_text.h"
+#include "base/hex_text.h"
 
 namespace kestrive {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../output/object_reader.h"
-#include "decode.h"
+#include "disasm/decode.h"
+#include "output/object_reader.h"
 
 namespace kestrive {
 

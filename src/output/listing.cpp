@@ -1,12 +1,12 @@
-#include "listing.h"
+#include "output/listing.h"
 
 #include <algorithm>
 #include <charconv>
 #include <string>
 
-#include "hex_text.h"
-#include "../isa/isa.h"
-#include "../statements/statement.h"
+#include "base/hex_text.h"
+#include "isa/isa.h"
+#include "statements/line_output.h"
 
 namespace kestrive {
 
@@ -85,7 +85,7 @@ void put_line_end(Out& out, Layout layout) {
 
 // The parts of one listing entry that every layout needs.
 struct Entry {
-    std::int32_t line_number = 0;
+    LineNumber line_number = 0;
     std::uint16_t address = 0;
     bool has_cells = false;  // a line that shows its byte cells
     bool is_ds = false;
@@ -109,7 +109,7 @@ void put_cells(Out& out, const Entry& e, std::size_t from, std::size_t count) {
 template <class Out>
 void format_first_line(Out& out, const LineFields& f, const Entry& e, Layout layout) {
     const bool tab = layout == Layout::TAB;
-    put_decimal(out, static_cast<long long>(e.line_number) + 1, 5);
+    put_decimal(out, e.line_number, 5);
     out.push_back(':');
     append_hex4(out, e.address);
     out.append("  ", 2);
@@ -217,22 +217,21 @@ void format_entry(Out& out, const LineFields& f, const Entry& e, Layout layout) 
 
 }  // namespace
 
-void write_page_header(AssemblerState& state) {
+void write_page_header(Listing& listing) {
     std::string header(TITLE_TEXT);
     header += REVISION_TEXT;
     header += " - ASSEMBLY LIST OF [";
-    header += state.source_path;
+    header += listing.source_path;
     header += "]\n";
-    state.listing_file.write(header);
+    listing.file.write(header);
 }
 
-void write_listing_line(AssemblerState& state, std::int32_t line_number) {
-    if (!state.listing_enabled) return;
-    const LineFields& f = state.line_fields;
-    const LineOutput& o = state.line_output;
+void write_listing_line(Listing& listing, PassState& pass, const LineFields& f, const LineOutput& o,
+                        LineNumber line) {
+    if (!pass.listing_enabled) return;
 
     Entry e;
-    e.line_number = line_number;
+    e.line_number = line;
     e.address = o.line_address;
     e.length = o.length;
     // Only a line with bytes shows cells or continuation lines, and only
@@ -253,17 +252,17 @@ void write_listing_line(AssemblerState& state, std::int32_t line_number) {
 
     // Each line goes straight into the listing's pending text, so that a
     // large INCBIN block is written out as it goes and never held.
-    format_entry(state.listing_file, f, e, state.tab_listing ? Layout::TAB : Layout::PLAIN);
-    if (state.echo_to_console) {
-        std::string& text = state.listing_text;
+    format_entry(listing.file, f, e, listing.tab ? Layout::TAB : Layout::PLAIN);
+    if (listing.echo_to_console) {
+        std::string& text = listing.text;
         text.clear();
         format_entry(text, f, e, Layout::CONSOLE);
-        state.out() << text;
+        *listing.console << text;
     }
-    if (state.eject_pending) {
-        state.listing_file.write("\f");
-        write_page_header(state);
-        state.eject_pending = false;
+    if (pass.eject_pending) {
+        listing.file.write("\f");
+        write_page_header(listing);
+        pass.eject_pending = false;
     }
 }
 
@@ -274,34 +273,34 @@ std::string_view error_message(Status code) {
     return ERROR_TABLE[ERROR_TABLE_ROWS - 1].message;
 }
 
-void report_error(AssemblerState& state, std::int32_t line_number, Status code) {
-    state.echo_to_console = true;
-    state.listing_enabled = true;
-    write_listing_line(state, line_number);
+void report_error(Listing& listing, PassState& pass, const LineFields& fields, const LineOutput& output,
+                  LineNumber line, Status code) {
+    listing.echo_to_console = true;
+    pass.listing_enabled = true;
+    write_listing_line(listing, pass, fields, output, line);
     std::string text = "LINE:";
-    put_decimal(text, static_cast<long long>(line_number) + 1, 0);
+    put_decimal(text, line, 0);
     text += " ERROR CODE:";
     put_decimal(text, code, 3);
     text += ' ';
     text += error_message(code);
     text += '\n';
-    state.out() << text;
-    state.listing_file.write(text);
+    *listing.console << text;
+    listing.file.write(text);
 }
 
-void write_listing_trailer(AssemblerState& state) {
-    TextOutputFile& file = state.listing_file;
+void write_listing_trailer(Listing& listing, const SymbolTable& symbols, const PassState& pass) {
+    TextOutputFile& file = listing.file;
     file.write("\nASSEMBLY COMPLETE, NO ERRORS FOUND\n");
-    const SymbolTable& symbols = state.symbols;
     if (!symbols.empty()) {
-        std::string& out = state.listing_text;
+        std::string& out = listing.text;
         out.clear();
         out += "\n";
         out += TITLE_TEXT;
         out += REVISION_TEXT;
         out += " - MAP LIST OF [";
         file.write(out);
-        file.write(state.source_path);
+        file.write(listing.source_path);
         file.write("]\n LABEL           : ADDRESS(hex)    LABEL           : ADDRESS(hex)\n"
                    "------------------------------------------------------------------\n");
         // Entry by entry, straight into the pending text, so that the map
@@ -319,11 +318,11 @@ void write_listing_trailer(AssemblerState& state) {
         if (count % 2 != 0) file.write_lines("\r\n");
     }
     std::string out = "\n START ADDRESS   = ";
-    append_hex4(out, state.load_address);
+    append_hex4(out, pass.load_address);
     out += "h\n END ADDRESS     = ";
-    append_hex4(out, static_cast<std::uint16_t>(state.location_counter - 1));
+    append_hex4(out, static_cast<std::uint16_t>(pass.location_counter - 1));
     out += "h\n EXECUTE ADDRESS = ";
-    append_hex4(out, state.exec_address);
+    append_hex4(out, pass.exec_address);
     out += "h\n";
     file.write(out);
 }

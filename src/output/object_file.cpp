@@ -1,11 +1,12 @@
-#include "object_file.h"
+#include "output/object_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
 
-#include "hex_text.h"
+#include "base/files.h"
+#include "base/hex_text.h"
 
 namespace kestrive {
 
@@ -141,24 +142,22 @@ std::string format_object(ObjectFormat format, std::span<const std::uint8_t> ima
     return sink.take();
 }
 
-bool write_object_file(AssemblerState& state, std::uint16_t byte_count) {
-    const ObjectLayout layout{state.load_address, state.location_counter, state.exec_address, state.start_seen};
-    const std::size_t count = std::min<std::size_t>(byte_count, state.object_image.size());
-    const std::span<const std::uint8_t> image(state.object_image.data(), count);
-
-    std::FILE* file = std::fopen(state.object_path.c_str(), "wb");
+bool write_object_file(const std::string& path, ObjectFormat format, std::span<const std::uint8_t> image,
+                       const ObjectLayout& layout, const std::string& base_name, Diagnostics& diagnostics,
+                       std::ostream& console) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         const int reason = errno;
-        state.out() << "File Create Error.\n";
-        state.diagnostics.error("File Create Error.", cannot("create", state.object_path, reason));
+        console << "File Create Error.\n";
+        diagnostics.error("File Create Error.", cannot("create", path, reason));
         return false;
     }
     bool written;
-    if (state.object_format == ObjectFormat::BIN) {
+    if (format == ObjectFormat::BIN) {
         written = std::fwrite(image.data(), 1, image.size(), file) == image.size();
     } else {
         ObjectSink sink(file);
-        format_into(sink, state.object_format, image, layout, pbf_program_name(state.base_name, state.start_seen));
+        format_into(sink, format, image, layout, pbf_program_name(base_name, layout.start_seen));
         written = sink.finish();
     }
     int reason = written ? 0 : errno;
@@ -168,9 +167,9 @@ bool write_object_file(AssemblerState& state, std::uint16_t byte_count) {
     }
     if (!written) {
         // A partial object would load as a damaged program: leave none.
-        remove_partial_output(state.object_path);
-        state.out() << "File Create Error.\n";
-        state.diagnostics.error("File Create Error.", cannot("write", state.object_path, reason));
+        remove_partial_output(path);
+        console << "File Create Error.\n";
+        diagnostics.error("File Create Error.", cannot("write", path, reason));
         return false;
     }
     return true;

@@ -5,7 +5,10 @@
 #include <span>
 #include <string>
 
-#include "../include/state.h"
+#include <ostream>
+
+#include "base/diagnostics.h"
+#include "base/options.h"
 
 namespace kestrive {
 
@@ -25,8 +28,12 @@ std::string pbf_program_name(const std::string& base_name, bool start_seen);
 std::string format_object(ObjectFormat format, std::span<const std::uint8_t> image, const ObjectLayout& layout,
                           const std::string& program_name);
 
-// Writes byte_count bytes of the object image to object_path. Prints "File
-// Create Error." and returns false when the file cannot be written.
-bool write_object_file(AssemblerState& state, std::uint16_t byte_count);
+// Writes the image to path in the given format; base_name is the source's
+// file name in upper case, for the PBF header. Prints "File Create Error."
+// on the console, records why in diagnostics and returns false when the
+// file cannot be written.
+bool write_object_file(const std::string& path, ObjectFormat format, std::span<const std::uint8_t> image,
+                       const ObjectLayout& layout, const std::string& base_name, Diagnostics& diagnostics,
+                       std::ostream& console);
 
 }  // namespace kestrive

@@ -1,8 +1,8 @@
-#include "object_reader.h"
+#include "output/object_reader.h"
 
 #include <array>
 
-#include "hex_text.h"
+#include "base/hex_text.h"
 
 namespace kestrive {
 

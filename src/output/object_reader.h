@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "../include/state.h"
+#include "base/error_codes.h"
+#include "base/options.h"
 
 namespace kestrive {
 

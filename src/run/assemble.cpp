@@ -1,6 +1,6 @@
-#include "assemble.h"
+#include "run/assemble.h"
 
-#include "command_line.h"
+#include "run/command_line.h"
 
 namespace kestrive {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../symbols/symbol_table.h"
+#include "symbols/symbol_table.h"
 
 namespace kestrive {
 

@@ -1,11 +1,12 @@
-#include "command_line.h"
+#include "run/command_line.h"
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "../output/listing.h"
-#include "assembly.h"
+#include "output/listing.h"
+#include "run/assembly.h"
 
 namespace kestrive {
 
@@ -14,14 +15,14 @@ namespace {
 struct Switch {
     std::string_view lower;
     std::string_view upper;
-    void (*apply)(AssemblerState&);
+    void (*apply)(Options&);
 };
 
 constexpr std::array<Switch, 4> SWITCHES = {{
-    {"/tab", "/TAB", [](AssemblerState& s) { s.tab_listing = true; }},
-    {"/p", "/P", [](AssemblerState& s) { s.object_format = ObjectFormat::PBF; }},
-    {"/hex", "/HEX", [](AssemblerState& s) { s.object_format = ObjectFormat::HEX; }},
-    {"/b", "/B", [](AssemblerState& s) { s.object_format = ObjectFormat::BIN; }},
+    {"/tab", "/TAB", [](Options& s) { s.tab_listing = true; }},
+    {"/p", "/P", [](Options& s) { s.object_format = ObjectFormat::PBF; }},
+    {"/hex", "/HEX", [](Options& s) { s.object_format = ObjectFormat::HEX; }},
+    {"/b", "/B", [](Options& s) { s.object_format = ObjectFormat::BIN; }},
 }};
 
 // The synopsis on standard error after a request for help or a missing
@@ -36,10 +37,10 @@ bool asks_for_help(std::string_view argument) {
     return argument == "-h" || argument == "--help" || argument == "/?";
 }
 
-bool apply_switch(AssemblerState& state, std::string_view argument) {
+bool apply_switch(Options& options, std::string_view argument) {
     for (const Switch& s : SWITCHES) {
         if (argument == s.lower || argument == s.upper) {
-            s.apply(state);
+            s.apply(options);
             return true;
         }
     }
@@ -48,11 +49,12 @@ bool apply_switch(AssemblerState& state, std::string_view argument) {
 
 // A NAME=VALUE definition. False, with the message printed, when it is
 // refused.
-bool collect_definition(AssemblerState& state, std::string_view argument) {
+bool collect_definition(Options& options, Diagnostics& diagnostics, std::ostream& console,
+                        std::string_view argument) {
     std::size_t equals = argument.find('=');
     if (equals == std::string_view::npos) {
-        state.out() << "Invalid Parameters.\n";
-        state.diagnostics.error("Invalid Parameters.",
+        console << "Invalid Parameters.\n";
+        diagnostics.error("Invalid Parameters.",
                                 !argument.empty() && argument.front() == '/'
                                     ? "unknown switch " + quoted(argument) +
                                           ": the switches are /tab, /p, /hex and /b, in lower or upper case"
@@ -68,17 +70,17 @@ bool collect_definition(AssemblerState& state, std::string_view argument) {
         problem = "the value has " + std::to_string(value.size()) + " characters, at most 16";
     } else if (name == value) {
         problem = "the name equals its value";
-    } else if (!set_name_is_unique(state, name)) {
+    } else if (!set_name_is_unique(options, name)) {
         problem = quoted(name) + " is defined by an earlier argument";
-    } else if (state.set_definition_count >= MAX_SET_DEFINITIONS) {
+    } else if (options.set_definition_count >= MAX_SET_DEFINITIONS) {
         problem = "more than " + std::to_string(MAX_SET_DEFINITIONS) + " definitions";
     }
     if (!problem.empty()) {
-        state.out() << "Invalid /SET name.\n";
-        state.diagnostics.error("Invalid /SET name.", quoted(argument) + ": " + problem);
+        console << "Invalid /SET name.\n";
+        diagnostics.error("Invalid /SET name.", quoted(argument) + ": " + problem);
         return false;
     }
-    SetDefinition& slot = state.set_definitions[state.set_definition_count];
+    SetDefinition& slot = options.set_definitions[options.set_definition_count];
     slot.name = std::string(name);
     slot.value_text = std::string(value);
     slot.argument = std::string(argument);
@@ -89,15 +91,15 @@ bool collect_definition(AssemblerState& state, std::string_view argument) {
         slot.value_text[0] = '$';
         slot.value_text[1] = '0';
     }
-    ++state.set_definition_count;
+    ++options.set_definition_count;
     return true;
 }
 
 }  // namespace
 
-bool set_name_is_unique(const AssemblerState& state, std::string_view name) {
-    for (std::size_t i = 0; i < state.set_definition_count; ++i) {
-        if (state.set_definitions[i].name == name) return false;
+bool set_name_is_unique(const Options& options, std::string_view name) {
+    for (std::size_t i = 0; i < options.set_definition_count; ++i) {
+        if (options.set_definitions[i].name == name) return false;
     }
     return true;
 }
@@ -127,16 +129,18 @@ int kestrive_main(int argc, const char* const* argv, std::ostream& console, std:
         return 1;
     }
 
-    AssemblerState state;
-    state.console = &console;
-    state.diagnostics = diagnostics;
-    state.source_path = argv[1];
+    // The run holds a place for every level of INCLUDE files, some 30 KB:
+    // kept off the stack.
+    const auto run = std::make_unique<Assembly>();
+    run->console = &console;
+    run->diagnostics = diagnostics;
+    run->options.source_path = argv[1];
     for (int i = 2; i < argc && argv[i] != nullptr; ++i) {
         std::string_view argument = argv[i];
-        if (apply_switch(state, argument)) continue;
-        if (!collect_definition(state, argument)) return 1;
+        if (apply_switch(run->options, argument)) continue;
+        if (!collect_definition(run->options, run->diagnostics, console, argument)) return 1;
     }
-    return run_assembly(state, kept);
+    return run_assembly(*run, kept);
 }
 
 }  // namespace kestrive

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "../include/state.h"
+#include "base/options.h"
 
 namespace kestrive {
 
@@ -18,6 +18,6 @@ int kestrive_main(int argc, const char* const* argv, std::ostream& console, std:
                   AssembledProgram* kept = nullptr);
 
 // True when no definition collected so far has this name.
-bool set_name_is_unique(const AssemblerState& state, std::string_view name);
+bool set_name_is_unique(const Options& options, std::string_view name);
 
 }  // namespace kestrive

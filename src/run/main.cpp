@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "command_line.h"
+#include "run/command_line.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);

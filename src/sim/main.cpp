@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator.h"
+#include "sim/simulator.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/hex_text.h"
 #include "cpu/machine.h"
-#include "output/hex_text.h"
 
 namespace kestrive::sim {
 

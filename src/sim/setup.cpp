@@ -1,6 +1,6 @@
-#include "setup.h"
+#include "sim/setup.h"
 
-#include "report.h"
+#include "sim/report.h"
 #include "symbols/constants.h"
 
 namespace kestrive::sim {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cpu/machine.h"
-#include "options.h"
 #include "run/assemble.h"
+#include "sim/options.h"
 
 namespace kestrive::sim {
 

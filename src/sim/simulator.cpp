@@ -1,4 +1,4 @@
-#include "simulator.h"
+#include "sim/simulator.h"
 
 #include <algorithm>
 #include <array>
@@ -8,14 +8,14 @@
 #include <sstream>
 #include <utility>
 
+#include "base/diagnostics.h"
 #include "cpu/machine.h"
 #include "disasm/decode.h"
-#include "include/diagnostics.h"
-#include "options.h"
 #include "output/object_reader.h"
-#include "report.h"
 #include "run/assemble.h"
-#include "setup.h"
+#include "sim/options.h"
+#include "sim/report.h"
+#include "sim/setup.h"
 
 namespace kestrive::sim {
 

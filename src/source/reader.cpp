@@ -1,4 +1,4 @@
-#include "reader.h"
+#include "source/reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,17 +68,12 @@ Status read_line(InputFile& file, LineBuffer& buffer, std::string_view& line) {
     return status;
 }
 
-InputFile& current_input(AssemblerState& state) {
-    if (state.include_depth != 0) return state.include_files[state.include_depth - 1];
-    return state.source_file;
-}
-
 void skip_byte_order_mark(InputFile& file) {
     auto head = file.buffered();
     if (head.size() >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) file.consume(3);
 }
 
-InputFile open_named_file(const AssemblerState& state, std::string_view name, std::string& opened_path,
+InputFile open_named_file(const SourceStack& sources, std::string_view name, std::string& opened_path,
                           std::string& failure) {
     opened_path = std::string(name);
     InputFile file = InputFile::open(opened_path);
@@ -86,7 +81,7 @@ InputFile open_named_file(const AssemblerState& state, std::string_view name, st
     const int first_reason = errno;
     failure = cannot("open", name, first_reason);
 
-    const std::string& holder = state.current_file();
+    const std::string& holder = sources.current_file();
     const std::size_t separator = holder.find_last_of("/\\");
     if (name.empty() || name.front() == '/' || name.front() == '\\' || separator == std::string::npos) return file;
     std::string beside = holder.substr(0, separator + 1);
@@ -101,9 +96,8 @@ InputFile open_named_file(const AssemblerState& state, std::string_view name, st
     return file;
 }
 
-Status push_include(AssemblerState& state, bool has_operand, std::string_view operand) {
-    Diagnostics& d = state.diagnostics;
-    if (state.include_depth >= MAX_INCLUDE_DEPTH)
+Status push_include(SourceStack& sources, Diagnostics& d, bool has_operand, std::string_view operand) {
+    if (sources.depth >= MAX_INCLUDE_DEPTH)
         return d.raise(ERR_COULD_NOT_NEST_INCLUDE, "more than " + std::to_string(MAX_INCLUDE_DEPTH) +
                                                        " INCLUDE files open at once");
     if (!has_operand) return d.raise(ERR_ILLEGAL_OPERAND, "INCLUDE needs a file name: INCLUDE (NAME)");
@@ -112,23 +106,23 @@ Status push_include(AssemblerState& state, bool has_operand, std::string_view op
         return d.raise(ERR_ILLEGAL_OPERAND, quoted(operand) + " is no file name in parentheses: INCLUDE (NAME)");
     std::string path;
     std::string failure;
-    InputFile file = open_named_file(state, operand.substr(1, operand.size() - 2), path, failure);
+    InputFile file = open_named_file(sources, operand.substr(1, operand.size() - 2), path, failure);
     if (!file.is_open()) return d.raise(ERR_INVALID_INCLUDE_NAME, failure);
     skip_byte_order_mark(file);
-    state.include_files[state.include_depth] = std::move(file);
-    ++state.include_depth;
-    state.input_paths[state.include_depth] = std::move(path);
-    state.input_ended[state.include_depth] = false;
+    sources.include_files[sources.depth] = std::move(file);
+    ++sources.depth;
+    sources.paths[sources.depth] = std::move(path);
+    sources.ended[sources.depth] = false;
     // The step that opened the file is counted on the new level and brings
-    // this to 0, so the file's first line is shown as line 1.
-    state.line_counter[state.include_depth] = -1;
+    // this to 1, the number of the file's first line.
+    sources.line_number[sources.depth] = 0;
     return OK;
 }
 
-void pop_include(AssemblerState& state) {
-    if (state.include_depth == 0) return;
-    state.include_files[state.include_depth - 1].close();
-    --state.include_depth;
+void pop_include(SourceStack& sources) {
+    if (sources.depth == 0) return;
+    sources.include_files[sources.depth - 1].close();
+    --sources.depth;
 }
 
 }  // namespace kestrive

@@ -5,7 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "../include/state.h"
+#include "base/diagnostics.h"
+#include "base/error_codes.h"
+#include "base/files.h"
+#include "source/line_fields.h"
+#include "source/source_stack.h"
 
 namespace kestrive {
 
@@ -22,10 +26,6 @@ Status read_line(InputFile& file, LineBuffer& buffer, std::size_t& stored);
 // buffer, and `line` is that buffer's text up to the zero byte after it.
 Status read_line(InputFile& file, LineBuffer& buffer, std::string_view& line);
 
-// The file that supplies the next line: the innermost INCLUDE file, or the
-// main source.
-InputFile& current_input(AssemblerState& state);
-
 // Skips a UTF-8 byte-order mark (EF BB BF) at the file's read position,
 // which is its very start when this is called.
 void skip_byte_order_mark(InputFile& file);
@@ -35,14 +35,15 @@ void skip_byte_order_mark(InputFile& file);
 // with "/" or "\", the same name in the directory of the file that holds
 // the line. opened_path receives the path that was opened; on failure the
 // file is closed and failure tells the name and the system's reason.
-InputFile open_named_file(const AssemblerState& state, std::string_view name, std::string& opened_path,
+InputFile open_named_file(const SourceStack& sources, std::string_view name, std::string& opened_path,
                           std::string& failure);
 
 // Opens the file named by an INCLUDE operand "(NAME)" as a new level.
 // has_operand false means the statement had no operand field.
-Status push_include(AssemblerState& state, bool has_operand, std::string_view operand);
+// Failures record their detail in diagnostics.
+Status push_include(SourceStack& sources, Diagnostics& diagnostics, bool has_operand, std::string_view operand);
 
 // Closes the innermost INCLUDE file and returns to the file that included it.
-void pop_include(AssemblerState& state);
+void pop_include(SourceStack& sources);
 
 }  // namespace kestrive

@@ -1,4 +1,4 @@
-#include "tokenizer.h"
+#include "source/tokenizer.h"
 
 #include <algorithm>
 #include <cstdint>

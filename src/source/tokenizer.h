@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "../include/state.h"
+#include "base/error_codes.h"
+#include "source/line_fields.h"
 
 namespace kestrive {
 

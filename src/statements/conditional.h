@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "../include/state.h"
-#include "name_index.h"
+#include "base/name_index.h"
+#include "statements/statement.h"
 
 namespace kestrive {
 
@@ -30,6 +30,6 @@ inline std::optional<ConditionalCode> find_conditional(NameKey upper_name) {
 }
 
 // Carries out the directive of the current line.
-Status assemble_conditional(AssemblerState& state, ConditionalCode code);
+Status assemble_conditional(StatementContext& ctx, ConditionalCode code);
 
 }  // namespace kestrive

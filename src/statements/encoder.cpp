@@ -1,11 +1,11 @@
-#include "encoder.h"
+#include "statements/encoder.h"
 
 #include <optional>
 #include <string>
 
-#include "conditional.h"
-#include "opcodes.h"
-#include "statement.h"
+#include "statements/conditional.h"
+#include "statements/opcodes.h"
+#include "statements/statement.h"
 
 namespace kestrive {
 
@@ -63,17 +63,17 @@ std::string above_limit(std::string_view operand, std::int32_t value, std::int32
 
 }  // namespace
 
-Status encode_operands(AssemblerState& state) {
-    const LineFields& f = state.line_fields;
-    LineOutput& o = state.line_output;
+Status encode_operands(StatementContext& ctx) {
+    const LineFields& f = ctx.fields;
+    LineOutput& o = ctx.output;
     if (!f.has_mnemonic()) return OK;
     if (find_conditional(f.mnemonic_key)) return OK;
 
     if (o.pseudo_op == PSEUDO_START) {
-        if (state.start_seen && state.exec_address < state.load_address)
-            return state.diagnostics.raise(ERR_EXECUTE_ADDRESS_ILLEGAL,
-                                           "the execute address " + hex_address(state.exec_address) +
-                                               " lies below the load address " + hex_address(state.load_address));
+        if (ctx.pass.start_seen && ctx.pass.exec_address < ctx.pass.load_address)
+            return ctx.diagnostics.raise(ERR_EXECUTE_ADDRESS_ILLEGAL,
+                                           "the execute address " + hex_address(ctx.pass.exec_address) +
+                                               " lies below the load address " + hex_address(ctx.pass.load_address));
         return OK;
     }
     if (o.pseudo_op) return OK;
@@ -85,7 +85,7 @@ Status encode_operands(AssemblerState& state) {
     const std::int32_t address = o.line_address;
     const std::int32_t target = o.operand1;
     const bool counted = o.operand_count != 0;
-    Diagnostics& d = state.diagnostics;
+    Diagnostics& d = ctx.diagnostics;
     const std::string_view name = row.mnemonic;
     const std::string_view operand = f.field(1);
     auto missing = [&] { return d.raise(ERR_ILLEGAL_OPERAND, std::string(name) + " needs an operand"); };

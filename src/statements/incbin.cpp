@@ -1,13 +1,13 @@
-#include "incbin.h"
+#include "statements/incbin.h"
 
 #include <array>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "../source/reader.h"
-#include "../source/tokenizer.h"
-#include "statement.h"
+#include "source/reader.h"
+#include "source/tokenizer.h"
+#include "statements/statement.h"
 
 namespace kestrive {
 
@@ -34,12 +34,12 @@ unsigned colour_sum(const std::array<std::uint8_t, BMP_HEADER_BYTES>& h, std::si
 
 // A zero-filled buffer of the given size; false, with the message on the
 // console, when there is no memory for it.
-bool allocate(AssemblerState& state, std::vector<std::uint8_t>& buffer, std::size_t size, const char* message) {
+bool allocate(StatementContext& ctx, std::vector<std::uint8_t>& buffer, std::size_t size, const char* message) {
     try {
         buffer.assign(size, 0);
         return true;
     } catch (const std::bad_alloc&) {
-        state.out() << message;
+        ctx.console << message;
         return false;
     }
 }
@@ -51,32 +51,32 @@ bool is_bitmap_name(std::string_view name) {
 
 }  // namespace
 
-Status read_raw_file(AssemblerState& state, InputFile& file, std::uint16_t& size) {
+Status read_raw_file(StatementContext& ctx, InputFile& file, std::uint16_t& size) {
     long long length = file.size_by_seek();
-    Diagnostics& d = state.diagnostics;
+    Diagnostics& d = ctx.diagnostics;
     if (length < 0 || !file.rewind_to_start())
         return d.raise(ERR_ILLEGAL_BINARY_FORMAT, "the file's size cannot be measured");
     const auto file_bytes = static_cast<std::uint64_t>(length);
-    if (!fits_at(state.location_counter, file_bytes))
-        return d.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW, past_end_of_memory(state.location_counter, file_bytes));
+    if (!fits_at(ctx.pass.location_counter, file_bytes))
+        return d.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW, past_end_of_memory(ctx.pass.location_counter, file_bytes));
     const auto bytes = static_cast<std::size_t>(length);
-    if (state.pass != 0 && bytes != 0) {
+    if (!ctx.pass.first() && bytes != 0) {
         std::vector<std::uint8_t> data;
-        if (!allocate(state, data, bytes, "Output Buffer Not Allocated.\n"))
+        if (!allocate(ctx, data, bytes, "Output Buffer Not Allocated.\n"))
             return d.raise(ERR_ILLEGAL_BINARY_FORMAT, "no memory for " + std::to_string(bytes) + " bytes");
         if (file.read_block(data.data(), bytes) != bytes) {
-            state.out() << "File read error.\n";
+            ctx.console << "File read error.\n";
             return d.raise(ERR_ILLEGAL_BINARY_FORMAT, "fewer than " + std::to_string(bytes) + " bytes could be read");
         }
-        state.line_output.included_data = std::move(data);
+        ctx.output.included_data = std::move(data);
     }
     size = static_cast<std::uint16_t>(bytes);
     return OK;
 }
 
-Status convert_bitmap(AssemblerState& state, InputFile& file, std::uint16_t& size) {
+Status convert_bitmap(StatementContext& ctx, InputFile& file, std::uint16_t& size) {
     std::array<std::uint8_t, BMP_HEADER_BYTES> header{};
-    Diagnostics& d = state.diagnostics;
+    Diagnostics& d = ctx.diagnostics;
     auto refuse = [&d](std::string why) { return d.raise(ERR_ILLEGAL_BITMAP_FORMAT, std::move(why)); };
     if (file.read_block(header.data(), header.size()) != header.size())
         return refuse("the file has fewer than " + std::to_string(BMP_HEADER_BYTES) + " bytes");
@@ -112,20 +112,20 @@ Status convert_bitmap(AssemblerState& state, InputFile& file, std::uint16_t& siz
         return refuse("the header does not match the file's layout");
 
     const std::uint64_t output_size = static_cast<std::uint64_t>(width) * height / 8;
-    if (!fits_at(state.location_counter, output_size))
-        return d.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW, past_end_of_memory(state.location_counter, output_size));
-    if (state.pass == 0) {
+    if (!fits_at(ctx.pass.location_counter, output_size))
+        return d.raise(ERR_ASSEMBLE_ADDRESS_OVERFLOW, past_end_of_memory(ctx.pass.location_counter, output_size));
+    if (ctx.pass.first()) {
         size = static_cast<std::uint16_t>(output_size);
         return OK;
     }
 
     std::vector<std::uint8_t> pixels;
-    if (!allocate(state, pixels, pixel_bytes, "Read Buffer Not Allocated.\n"))
+    if (!allocate(ctx, pixels, pixel_bytes, "Read Buffer Not Allocated.\n"))
         return refuse("no memory for the pixel data");
     if (!file.seek(static_cast<long>(data_offset)) || file.read_block(pixels.data(), pixels.size()) != pixels.size())
         return refuse("the pixel data cannot be read");
     std::vector<std::uint8_t> output;
-    if (!allocate(state, output, output_size, "Output Buffer Not Allocated.\n"))
+    if (!allocate(ctx, output, output_size, "Output Buffer Not Allocated.\n"))
         return refuse("no memory for the converted bytes");
 
     // The darker palette entry is ink; value 1 wins a tie.
@@ -141,29 +141,29 @@ Status convert_bitmap(AssemblerState& state, InputFile& file, std::uint16_t& siz
             if (at < output.size()) output[at] = static_cast<std::uint8_t>(output[at] | (1u << (y % 8)));
         }
     }
-    state.line_output.included_data = std::move(output);
+    ctx.output.included_data = std::move(output);
     size = static_cast<std::uint16_t>(output_size);
     return OK;
 }
 
-Status include_binary(AssemblerState& state, std::string_view name) {
-    state.line_output.length = 0;
+Status include_binary(StatementContext& ctx, std::string_view name) {
+    ctx.output.length = 0;
     const bool bitmap = is_bitmap_name(name);
     std::string path;
     std::string failure;
-    InputFile file = open_named_file(state, name, path, failure);
+    InputFile file = open_named_file(ctx.sources, name, path, failure);
     if (!file.is_open()) {
-        state.out() << "Invalid Binary File Name.\n";
-        return state.diagnostics.raise(ERR_ILLEGAL_BINARY_FORMAT, failure);
+        ctx.console << "Invalid Binary File Name.\n";
+        return ctx.diagnostics.raise(ERR_ILLEGAL_BINARY_FORMAT, failure);
     }
     std::uint16_t size = 0;
-    Status status = bitmap ? convert_bitmap(state, file, size) : read_raw_file(state, file, size);
+    Status status = bitmap ? convert_bitmap(ctx, file, size) : read_raw_file(ctx, file, size);
     file.close();
     if (status != OK) {
-        state.line_output.included_data.clear();
+        ctx.output.included_data.clear();
         return status;
     }
-    state.line_output.length = size;
+    ctx.output.length = size;
     return OK;
 }
 

@@ -1,6 +1,6 @@
-#include "opcodes.h"
+#include "statements/opcodes.h"
 
-#include "name_index.h"
+#include "base/name_index.h"
 
 namespace kestrive {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/name_index.h"
 #include "isa/isa.h"
-#include "name_index.h"
 
 namespace kestrive {
 

@@ -4,28 +4,43 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
-#include "../include/state.h"
-#include "name_index.h"
+#include "base/diagnostics.h"
+#include "base/name_index.h"
+#include "base/options.h"
+#include "source/line_fields.h"
+#include "source/source_stack.h"
+#include "statements/line_output.h"
+#include "statements/pass_state.h"
+#include "symbols/expression.h"
+#include "symbols/symbol_table.h"
 
 namespace kestrive {
 
-enum PseudoOp : std::uint16_t {
-    PSEUDO_EQU = 0,
-    PSEUDO_ORG = 1,
-    PSEUDO_START = 2,
-    PSEUDO_DS = 3,
-    PSEUDO_DB = 4,
-    PSEUDO_DW = 5,
-    PSEUDO_DL = 6,
-    PSEUDO_INCLUDE = 7,
-    PSEUDO_INCBIN = 8,
-    PSEUDO_LIST = 9,
-    PSEUDO_NOLIST = 10,
-    PSEUDO_EJECT = 11,
+// The parts of a run that the statements of a line read and change; the
+// run owns them.
+struct StatementContext {
+    const Options& options;
+    PassState& pass;
+    SourceStack& sources;
+    SymbolTable& symbols;
+    LineFields& fields;
+    LineOutput& output;
+    Diagnostics& diagnostics;
+    std::ostream& console;
 };
+
+// Evaluates an operand of the current line in the current pass; a failure
+// records its detail. With undefined given, it receives the first name the
+// evaluation did not find (empty when all were known).
+Status evaluate_operand(StatementContext& ctx, std::string_view text, ExprResult& result,
+                        std::string* undefined = nullptr);
+
+// Defines a label of the source; a failure (13, 16) records its detail.
+Status define_label(StatementContext& ctx, std::string_view name, std::uint16_t value);
 
 // The address overflow rule: a block of `size` bytes placed at the location
 // counter must end at 0xFFFF at the latest (the sum taken without 16-bit
@@ -64,7 +79,7 @@ inline std::optional<PseudoOp> find_pseudo_op(NameKey upper_name) {
 
 // Reads, tokenizes and carries out the next source line. Returns 0 (go on),
 // 2 (end of the main source, no line) or an ErrorCode. Leaves the line in
-// state.line_fields and its contribution in state.line_output.
-Status assemble_line(AssemblerState& state);
+// ctx.fields and its contribution in ctx.output.
+Status assemble_line(StatementContext& ctx);
 
 }  // namespace kestrive

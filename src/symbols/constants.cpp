@@ -1,4 +1,4 @@
-#include "constants.h"
+#include "symbols/constants.h"
 
 #include <array>
 

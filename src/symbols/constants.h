@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../include/error_codes.h"
+#include "base/error_codes.h"
 
 namespace kestrive {
 

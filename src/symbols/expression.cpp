@@ -1,13 +1,13 @@
-#include "expression.h"
+#include "symbols/expression.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 
-#include "../include/diagnostics.h"
-#include "constants.h"
-#include "symbols.h"
+#include "base/diagnostics.h"
+#include "symbols/constants.h"
+#include "symbols/symbols.h"
 
 namespace kestrive {
 
@@ -115,7 +115,7 @@ struct Atom {
 // One evaluation: the text and the first name not found.
 class Evaluator {
 public:
-    Evaluator(std::string_view text, std::uint16_t pass, const SymbolTable& symbols, ExprDiagnosis* diagnosis)
+    Evaluator(std::string_view text, Pass pass, const SymbolTable& symbols, ExprDiagnosis* diagnosis)
         : written_(text), pass_(pass), symbols_(symbols), diagnosis_(diagnosis) {
         // Only a text with a leading sign is copied, to put the "0" before it.
         if (text.front() != '-' && text.front() != '+') {
@@ -141,7 +141,7 @@ public:
         // The first name not found, whether or not the evaluation failed.
         if (diagnosis_ != nullptr && !undefined_.empty()) diagnosis_->undefined_name.assign(undefined_);
         if (status != OK) return status;
-        if (pass_ != 0 && !undefined_.empty())
+        if (pass_ != Pass::FIRST && !undefined_.empty())
             return fail(ERR_UNDEFINED_LABEL, quoted(undefined_) + " is not defined");
         result.value = value;
         result.type = undefined_.empty() ? EXPR_DEFINED : EXPR_UNDEFINED;
@@ -307,21 +307,21 @@ private:
     std::string_view written_;
     // The first name not found; empty while all were.
     std::string_view undefined_;
-    std::uint16_t pass_;
+    Pass pass_;
     const SymbolTable& symbols_;
     ExprDiagnosis* diagnosis_;
 };
 
 // The full reading, kept out of line so that the common operands, which
 // need none of it, do not pay for its frame.
-[[gnu::noinline]] Status evaluate_fully(std::string_view text, std::uint16_t pass, const SymbolTable& symbols,
+[[gnu::noinline]] Status evaluate_fully(std::string_view text, Pass pass, const SymbolTable& symbols,
                                         ExprResult& result, ExprDiagnosis* diagnosis, const Atom* first = nullptr) {
     return Evaluator(text, pass, symbols, diagnosis).evaluate(result, first);
 }
 
 }  // namespace
 
-Status evaluate_expression(std::string_view text, std::uint16_t pass, const SymbolTable& symbols,
+Status evaluate_expression(std::string_view text, Pass pass, const SymbolTable& symbols,
                            ExprResult& result, ExprDiagnosis* diagnosis) {
     if (diagnosis != nullptr) {
         // Emptied in place: their memory is kept, no new texts are made.
@@ -348,7 +348,7 @@ Status evaluate_expression(std::string_view text, std::uint16_t pass, const Symb
     bool missing = false;
     if (atom_value(span, text.substr(0, span.end), symbols, value, missing) != OK)
         return evaluate_fully(text, pass, symbols, result, diagnosis);
-    if (span.end == text.size() && (!missing || pass == 0)) {
+    if (span.end == text.size() && (!missing || pass == Pass::FIRST)) {
         if (missing && diagnosis != nullptr) diagnosis->undefined_name.assign(text);
         result.value = value;
         result.type = missing ? EXPR_UNDEFINED : EXPR_DEFINED;
@@ -364,19 +364,19 @@ namespace {
 
 // The steps of evaluate_operand beyond the evaluation, out of line so that
 // the common success without a name asked for runs in a small frame.
-[[gnu::noinline]] Status raise_operand_failure(AssemblerState& state, Status status) {
-    return state.diagnostics.raise(status, std::move(state.expression_diagnosis.detail));
-}
-[[gnu::noinline]] void hand_over_undefined(AssemblerState& state, std::string& undefined) {
-    undefined = std::move(state.expression_diagnosis.undefined_name);
+[[gnu::noinline]] Status raise_operand_failure(Diagnostics& diagnostics, ExprDiagnosis& diagnosis, Status status) {
+    return diagnostics.raise(status, std::move(diagnosis.detail));
 }
 
 }  // namespace
 
-Status evaluate_operand(AssemblerState& state, std::string_view text, ExprResult& result, std::string* undefined) {
-    Status status = evaluate_expression(text, state.pass, state.symbols, result, &state.expression_diagnosis);
-    if (status != OK) return raise_operand_failure(state, status);
-    if (undefined != nullptr) hand_over_undefined(state, *undefined);
+Status evaluate_operand(const SymbolTable& symbols, Pass pass, Diagnostics& diagnostics, std::string_view text,
+                        ExprResult& result, std::string* undefined) {
+    // Empty texts until the evaluation has something to tell.
+    ExprDiagnosis diagnosis;
+    Status status = evaluate_expression(text, pass, symbols, result, &diagnosis);
+    if (status != OK) return raise_operand_failure(diagnostics, diagnosis, status);
+    if (undefined != nullptr) *undefined = std::move(diagnosis.undefined_name);
     return OK;
 }
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "../include/error_codes.h"
-#include "symbol_table.h"
+#include "base/error_codes.h"
+#include "base/pass.h"
+#include "symbols/symbol_table.h"
 
 namespace kestrive {
 
@@ -28,10 +29,10 @@ struct ExprDiagnosis {
     std::string undefined_name;
 };
 
-// Evaluates an operand text. pass 0 counts undefined symbols as 0 and
-// reports EXPR_UNDEFINED; pass 1 fails with 15 on them. On failure result is
+// Evaluates an operand text. The first pass counts undefined symbols as 0
+// and reports EXPR_UNDEFINED; the second fails with 15 on them. On failure result is
 // left unchanged. diagnosis, when given, is filled as described above.
-Status evaluate_expression(std::string_view text, std::uint16_t pass, const SymbolTable& symbols,
+Status evaluate_expression(std::string_view text, Pass pass, const SymbolTable& symbols,
                            ExprResult& result, ExprDiagnosis* diagnosis = nullptr);
 
 }  // namespace kestrive

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error_codes.h"
+#include "base/error_codes.h"
 
 namespace kestrive {
 

@@ -1,9 +1,9 @@
-#include "symbols.h"
+#include "symbols/symbols.h"
 
 #include <array>
 #include <optional>
 
-#include "constants.h"
+#include "symbols/constants.h"
 
 namespace kestrive {
 
@@ -30,16 +30,17 @@ std::string undefined_before_use(std::string_view name) {
     return quoted(name) + " is not defined before this line";
 }
 
-Status define_label(AssemblerState& state, std::string_view name, std::uint16_t value) {
-    Status status = define_symbol(state.symbols, name, value);
-    if (status == ERR_LABEL_ALREADY_DEFINED) return state.diagnostics.raise(status, quoted(name) + " is defined twice");
-    if (status != OK) return state.diagnostics.raise(status, "no room for the symbol " + quoted(name));
+Status define_label(SymbolTable& symbols, Diagnostics& diagnostics, std::string_view name, std::uint16_t value) {
+    Status status = define_symbol(symbols, name, value);
+    if (status == ERR_LABEL_ALREADY_DEFINED) return diagnostics.raise(status, quoted(name) + " is defined twice");
+    if (status != OK) return diagnostics.raise(status, "no room for the symbol " + quoted(name));
     return OK;
 }
 
-Status define_set_constants(AssemblerState& state) {
-    for (std::size_t i = 0; i < state.set_definition_count; ++i) {
-        const SetDefinition& definition = state.set_definitions[i];
+Status define_set_constants(const Options& options, SymbolTable& symbols, Diagnostics& diagnostics,
+                            std::ostream& console) {
+    for (std::size_t i = 0; i < options.set_definition_count; ++i) {
+        const SetDefinition& definition = options.set_definitions[i];
         std::uint16_t value = 0;
         Status status;
         std::string problem;
@@ -49,7 +50,7 @@ Status define_set_constants(AssemblerState& state) {
                 problem = definition.name.empty() ? "the name is empty"
                                                   : quoted(definition.name) + " is no valid symbol name";
             } else {
-                status = define_symbol(state.symbols, definition.name, value);
+                status = define_symbol(symbols, definition.name, value);
                 if (status != OK) problem = "no room for the symbol " + quoted(definition.name);
             }
         } else {
@@ -66,26 +67,27 @@ Status define_set_constants(AssemblerState& state) {
                               : quoted(written) + " is neither a constant nor a symbol name";
         }
         if (status != OK) {
-            state.out() << "Invalid /SET name.\n";
-            state.diagnostics.error("Invalid /SET name.", quoted(definition.argument) + ": " + problem);
+            console << "Invalid /SET name.\n";
+            diagnostics.error("Invalid /SET name.", quoted(definition.argument) + ": " + problem);
             return status;
         }
     }
     return OK;
 }
 
-Status bind_set_aliases(AssemblerState& state, std::string_view label, std::uint16_t value) {
+Status bind_set_aliases(const Options& options, SymbolTable& symbols, Diagnostics& diagnostics, std::string_view label,
+                        std::uint16_t value) {
     bool label_is_a_name = false;
-    for (std::size_t i = 0; i < state.set_definition_count; ++i) {
-        const SetDefinition& definition = state.set_definitions[i];
+    for (std::size_t i = 0; i < options.set_definition_count; ++i) {
+        const SetDefinition& definition = options.set_definitions[i];
         if (definition.name == label) label_is_a_name = true;
         if (definition.value_text == label) {
-            Status status = define_symbol(state.symbols, definition.name, value);
+            Status status = define_symbol(symbols, definition.name, value);
             if (status == ERR_LABEL_ALREADY_DEFINED)
-                return state.diagnostics.raise(status, quoted(definition.name) +
+                return diagnostics.raise(status, quoted(definition.name) +
                                                            " is defined twice: by the source and by the command-line "
                                                            "definition " + quoted(definition.argument));
-            if (status != OK) return state.diagnostics.raise(status, "no room for the symbol " + quoted(definition.name));
+            if (status != OK) return diagnostics.raise(status, "no room for the symbol " + quoted(definition.name));
         }
     }
     return label_is_a_name ? 1 : OK;

@@ -7,8 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "../include/state.h"
-#include "expression.h"
+#include <ostream>
+
+#include "base/diagnostics.h"
+#include "base/options.h"
+#include "base/pass.h"
+#include "symbols/expression.h"
+#include "symbols/symbol_table.h"
 
 namespace kestrive {
 
@@ -49,26 +54,28 @@ Status define_symbol(SymbolTable& symbols, std::string_view name, std::uint16_t 
 // 0 and the value, or 15 when the name is not defined (value unwritten).
 Status lookup_symbol(const SymbolTable& symbols, std::string_view name, std::uint16_t& value);
 
-// Evaluates an operand of the current line in the current pass. A failure
-// records its detail for the diagnostics. With undefined given, it receives
-// the first name the evaluation did not find (empty when all were known).
-Status evaluate_operand(AssemblerState& state, std::string_view text, ExprResult& result,
-                        std::string* undefined = nullptr);
+// Evaluates an operand of the current line in the given pass. A failure
+// records its detail in diagnostics. With undefined given, it receives the
+// first name the evaluation did not find (empty when all were known).
+Status evaluate_operand(const SymbolTable& symbols, Pass pass, Diagnostics& diagnostics, std::string_view text,
+                        ExprResult& result, std::string* undefined = nullptr);
 
 // The detail of 15 for a value that must be known where it is used.
 std::string undefined_before_use(std::string_view name);
 
 // Defines a label of the source; a failure (13, 16) records its detail.
-Status define_label(AssemblerState& state, std::string_view name, std::uint16_t value);
+Status define_label(SymbolTable& symbols, Diagnostics& diagnostics, std::string_view name, std::uint16_t value);
 
 // Binds the command-line definitions before pass 1: constants are defined,
 // symbol names are checked. Prints "Invalid /SET name." and returns the code
 // of the first failure.
-Status define_set_constants(AssemblerState& state);
+Status define_set_constants(const Options& options, SymbolTable& symbols, Diagnostics& diagnostics,
+                            std::ostream& console);
 
 // For an EQU label bound in pass 1: defines every command-line NAME whose
 // VALUE is this label. Returns 1 when a definition's NAME is the label
 // itself, else 0, or 13/16 from a failed definition (with its detail).
-Status bind_set_aliases(AssemblerState& state, std::string_view label, std::uint16_t value);
+Status bind_set_aliases(const Options& options, SymbolTable& symbols, Diagnostics& diagnostics, std::string_view label,
+                        std::uint16_t value);
 
 }  // namespace kestrive

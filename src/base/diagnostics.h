@@ -15,11 +15,16 @@
 #include <string>
 #include <string_view>
 
-#include "error_codes.h"
+#include "base/error_codes.h"
 
 namespace kestrive {
 
 inline constexpr std::string_view PROGRAM_NAME = "kestrive";
+
+// The number of a source line as the listing and the diagnostics show it:
+// the first line of a file is 1. Wide enough that no file of any length
+// shows a wrapped or negative number.
+using LineNumber = std::int64_t;
 
 class Diagnostics {
 public:
@@ -43,7 +48,7 @@ public:
     void set_detail(std::string detail) { detail_ = std::move(detail); }
     const std::string& detail() const { return detail_; }
     // A note line to follow the error line ("FILE:LINE: note: TEXT").
-    void set_note(std::string file, std::int32_t line, std::string text);
+    void set_note(std::string file, LineNumber line, std::string text);
     // Forgets the detail and the note (at the start of every line).
     void clear() {
         detail_.clear();
@@ -52,12 +57,12 @@ public:
 
     // "FILE:LINE: error NNN: MESSAGE: DETAIL" with the recorded detail (or
     // the fallback when none was recorded), then the note, if any.
-    void line_error(std::string_view file, std::int64_t line, Status code, std::string_view message,
+    void line_error(std::string_view file, LineNumber line, Status code, std::string_view message,
                     std::string_view fallback_detail);
     // "kestrive: error: MESSAGE: DETAIL".
     void error(std::string_view message, std::string_view detail);
     // "FILE:LINE: warning: TEXT".
-    void line_warning(std::string_view file, std::int64_t line, std::string_view text);
+    void line_warning(std::string_view file, LineNumber line, std::string_view text);
     // "kestrive: warning: TEXT".
     void warning(std::string_view text);
     // Free text such as the usage synopsis.
@@ -70,7 +75,7 @@ private:
     std::ostream* console_ = nullptr;
     std::string detail_;
     std::string note_file_;
-    std::int32_t note_line_ = 0;
+    LineNumber note_line_ = 0;
     std::string note_text_;
 };
 

@@ -1,12 +1,12 @@
-#include "diagnostics.h"
+#include "base/diagnostics.h"
 
 #include <cstring>
 
-#include "../output/hex_text.h"
+#include "base/hex_text.h"
 
 namespace kestrive {
 
-void Diagnostics::set_note(std::string file, std::int32_t line, std::string text) {
+void Diagnostics::set_note(std::string file, LineNumber line, std::string text) {
     note_file_ = std::move(file);
     note_line_ = line;
     note_text_ = std::move(text);
@@ -19,7 +19,7 @@ void Diagnostics::write(const std::string& line) {
     stream_->flush();
 }
 
-void Diagnostics::line_error(std::string_view file, std::int64_t line, Status code, std::string_view message,
+void Diagnostics::line_error(std::string_view file, LineNumber line, Status code, std::string_view message,
                              std::string_view fallback_detail) {
     std::string text = one_line(file);
     text += ':';
@@ -59,7 +59,7 @@ void Diagnostics::error(std::string_view message, std::string_view detail) {
     write(text);
 }
 
-void Diagnostics::line_warning(std::string_view file, std::int64_t line, std::string_view warning) {
+void Diagnostics::line_warning(std::string_view file, LineNumber line, std::string_view warning) {
     std::string text = one_line(file);
     text += ':';
     text += std::to_string(line);

@@ -1,4 +1,4 @@
-#include "state.h"
+#include "source/line_fields.h"
 
 #include <cstdint>
 
@@ -26,22 +26,6 @@ void LineFields::fold_mnemonic() {
         upper_[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     mnemonic_key = NameKey{name_key(mnemonic_upper())};
-}
-
-void LineOutput::clear() {
-    opcode_index = 0;
-    line_address = 0;
-    length = 0;
-    cycle_index = 0;
-    bytes.fill(0);
-    operand_count = 0;
-    pseudo_op.reset();
-    operand1 = 0;
-    operand2 = 0;
-    if (included_data.capacity() != 0) {
-        included_data.clear();
-        included_data.shrink_to_fit();
-    }
 }
 
 }  // namespace kestrive
