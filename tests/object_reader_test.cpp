@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "output/object_file.h"
-#include "output/object_reader.h"
+#include "objects/object_file.h"
+#include "objects/object_reader.h"
 
 namespace {
 

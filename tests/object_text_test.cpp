@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "output/object_file.h"
+#include "objects/object_file.h"
 #include "support/run_program.h"
 
 namespace {

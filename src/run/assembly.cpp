@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "output/listing.h"
-#include "output/object_file.h"
+#include "listing/listing.h"
+#include "objects/object_file.h"
 #include "run/assemble.h"
 #include "source/reader.h"
 #include "source/tokenizer.h"

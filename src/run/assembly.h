@@ -8,7 +8,7 @@
 
 #include "base/diagnostics.h"
 #include "base/options.h"
-#include "output/listing.h"
+#include "listing/listing.h"
 #include "source/line_fields.h"
 #include "source/source_stack.h"
 #include "statements/line_output.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "output/listing.h"
+#include "listing/listing.h"
 #include "run/assembly.h"
 
 namespace kestrive {

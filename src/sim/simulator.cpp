@@ -11,7 +11,7 @@
 #include "base/diagnostics.h"
 #include "cpu/machine.h"
 #include "disasm/decode.h"
-#include "output/object_reader.h"
+#include "objects/object_reader.h"
 #include "run/assemble.h"
 #include "sim/options.h"
 #include "sim/report.h"

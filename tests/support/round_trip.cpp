@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "output/object_file.h"
+#include "objects/object_file.h"
 #include "run_program.h"
 #include "run/command_line.h"
 #include "isa/isa.h"

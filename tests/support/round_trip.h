@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "disasm/disassembler.h"
-#include "output/object_reader.h"
+#include "objects/object_reader.h"
 
 namespace kestrive::testing {
 

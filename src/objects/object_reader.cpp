@@ -1,4 +1,4 @@
-#include "output/object_reader.h"
+#include "objects/object_reader.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "output/object_file.h"
+#include "objects/object_file.h"
 
 #include <algorithm>
 #include <cerrno>

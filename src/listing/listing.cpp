@@ -1,4 +1,4 @@
-#include "output/listing.h"
+#include "listing/listing.h"
 
 #include <algorithm>
 #include <charconv>
