@@ -6,6 +6,40 @@
 
 namespace kestrive {
 
+namespace {
+
+// "FILE:LINE: KIND: TEXT" and a line feed, the form of every line that
+// names a place in a source file.
+std::string at_line(std::string_view file, LineNumber line, std::string_view kind, std::string_view text) {
+    std::string out = one_line(file);
+    out += ':';
+    out += std::to_string(line);
+    out += ": ";
+    out += kind;
+    out += ": ";
+    out += text;
+    out += '\n';
+    return out;
+}
+
+// "kestrive: KIND: TEXT", then ": DETAIL" unless it is empty, and a line
+// feed.
+std::string of_program(std::string_view kind, std::string_view text, std::string_view detail = {}) {
+    std::string out(PROGRAM_NAME);
+    out += ": ";
+    out += kind;
+    out += ": ";
+    out += text;
+    if (!detail.empty()) {
+        out += ": ";
+        out += detail;
+    }
+    out += '\n';
+    return out;
+}
+
+}  // namespace
+
 void Diagnostics::set_note(std::string file, LineNumber line, std::string text) {
     note_file_ = std::move(file);
     note_line_ = line;
@@ -36,46 +70,19 @@ void Diagnostics::line_error(std::string_view file, LineNumber line, Status code
         text += detail;
     }
     text += '\n';
-    if (!note_text_.empty()) {
-        text += one_line(note_file_);
-        text += ':';
-        text += std::to_string(note_line_);
-        text += ": note: ";
-        text += note_text_;
-        text += '\n';
-    }
+    if (!note_text_.empty()) text += at_line(note_file_, note_line_, "note", note_text_);
     write(text);
 }
 
 void Diagnostics::error(std::string_view message, std::string_view detail) {
-    std::string text(PROGRAM_NAME);
-    text += ": error: ";
-    text += message;
-    if (!detail.empty()) {
-        text += ": ";
-        text += detail;
-    }
-    text += '\n';
-    write(text);
+    write(of_program("error", message, detail));
 }
 
 void Diagnostics::line_warning(std::string_view file, LineNumber line, std::string_view warning) {
-    std::string text = one_line(file);
-    text += ':';
-    text += std::to_string(line);
-    text += ": warning: ";
-    text += warning;
-    text += '\n';
-    write(text);
+    write(at_line(file, line, "warning", warning));
 }
 
-void Diagnostics::warning(std::string_view warning) {
-    std::string text(PROGRAM_NAME);
-    text += ": warning: ";
-    text += warning;
-    text += '\n';
-    write(text);
-}
+void Diagnostics::warning(std::string_view warning) { write(of_program("warning", warning)); }
 
 void Diagnostics::text(std::string_view lines) { write(std::string(lines)); }
 

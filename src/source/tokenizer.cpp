@@ -72,24 +72,14 @@ public:
             if (quote_ != 0) {
                 // Between quotes only the end of the line, the closing quote
                 // and the U of a possible EQU have rules of their own.
-                switch (c) {
-                case '\0':
-                case '\n': return ERR_ILLEGAL_QUOTE_OR_PAREN;
-                case '"':
-                case '\'':
-                    ++at_;
-                    if (c == quote_) quote_ = 0;
-                    if (!store(c)) return ERR_OPERAND_TOO_LONG;
-                    break;
-                case 'U':
-                case 'u':
+                if (c == '\0' || c == '\n') return ERR_ILLEGAL_QUOTE_OR_PAREN;
+                if (c == 'U' || c == 'u') {
                     if (!store_u()) return ERR_OPERAND_TOO_LONG;
-                    break;
-                default:
-                    ++at_;
-                    if (!store(c)) return ERR_OPERAND_TOO_LONG;
-                    break;
+                    continue;
                 }
+                ++at_;
+                if (c == quote_) quote_ = 0;
+                if (!store(c)) return ERR_OPERAND_TOO_LONG;
                 continue;
             }
             switch (c) {
