@@ -9,11 +9,6 @@ namespace kestrive {
 
 namespace {
 
-// LIDP is the one row with a 16-bit operand that is no jump or call.
-bool is_absolute_jump(const OpcodeEntry& entry) {
-    return entry.operand_kind == OperandKind::OPERAND_ADDR16 && entry.mnemonic != "LIDP";
-}
-
 std::uint16_t word_at(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>(bytes[0] * 256u + bytes[1]);
 }
@@ -28,7 +23,7 @@ std::optional<std::int32_t> raw_target(const OpcodeEntry& entry, const std::uint
     case OperandKind::OPERAND_CAL13: return cal_target(bytes[0], bytes[1]);
     case OperandKind::OPERAND_IMM8_ADDR16: return word_at(bytes + 2);
     case OperandKind::OPERAND_ADDR16:
-        if (is_absolute_jump(entry)) return word_at(bytes + 1);
+        if (jumps_to_operand(entry)) return word_at(bytes + 1);
         return std::nullopt;
     default: return std::nullopt;
     }

@@ -303,6 +303,14 @@ constexpr std::optional<std::uint8_t> relative_distance(std::int32_t address, st
 
 constexpr bool is_forward(OperandKind kind) { return kind == OperandKind::OPERAND_REL_PLUS; }
 
+// Whether a 16-bit operand is an address that control goes to (JP, the
+// conditional jumps, CALL). LIDP, opcode 10, is the one row whose 16-bit
+// operand is a data address.
+inline constexpr std::uint8_t LIDP_OPCODE = 0x10;
+constexpr bool jumps_to_operand(const OpcodeEntry& entry) {
+    return entry.operand_kind == OperandKind::OPERAND_ADDR16 && entry.opcode != LIDP_OPCODE;
+}
+
 // CAL: opcodes E0-FF; the low five opcode bits are bits 12-8 of the target,
 // the second byte bits 7-0.
 inline constexpr std::uint8_t CAL_OPCODE = 0xE0;
