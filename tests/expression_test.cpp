@@ -289,9 +289,9 @@ TEST(ExpressionEval, NestingAsDeepAsAnOperandAllows) {
     });
 }
 
-// An operand that is one atom is read on its own; what it gives (code,
-// value, type, detail, the undefined name) must not differ from the same
-// atom read as the first term of a sum, where every level takes part.
+// What an operand of one atom gives (code, value, type, detail, the
+// undefined name) must not differ from the same atom read as the first term
+// of a sum, where every level takes part.
 TEST(ExpressionEval, OneAtomAloneAndInASum) {
     const SymbolTable symbols = make_symbols();
     const std::vector<std::string> atoms = {"0",     "65535", "65536", "&H1F", "&B101", "$FF",  "0x10",

@@ -39,7 +39,10 @@ inline Outcome ran(std::uint32_t cycles) { return {cycles, Event::NONE}; }
 
 // Performs the instruction whose opcode is at pc0, PC already past it: its
 // case does the work and counts the cycles. An illegal or unmodelled
-// opcode puts PC back and changes nothing else.
+// opcode puts PC back and changes nothing else. Always inlined, so that
+// each handler below is its case alone: left to the compiler, the run ran
+// bench/run-sim-bench at 347 million instructions per second, inlined at
+// 503 million (medians of three alternated invocations, best of 5 runs).
 [[gnu::always_inline]] inline Outcome perform(Machine& m, std::uint16_t pc0, std::uint8_t opcode) {
     using namespace ops;
     using C = Cond;
@@ -273,6 +276,10 @@ namespace {
 // The run loop, compiled once for each combination of stubs and trace so
 // that a plain run tests for neither. Each version is kept out of line: in
 // one function together they leave too few registers for the loop state.
+// One plain loop that tests for stubs and trace inside ran
+// bench/run-sim-bench at 402 million instructions per second, these four
+// at 508 million (medians of nine alternated invocations, best of 5 runs);
+// the four without noinline reached only 457 million.
 template <bool WITH_STUBS, bool WITH_TRACE>
 [[gnu::noinline]] RunResult run_loop(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     RunResult result;

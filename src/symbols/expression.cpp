@@ -67,9 +67,7 @@ struct AtomSpan {
 // parenthesis, a dot, a zero byte or a "&" past its first byte; a quote in
 // it opens a quotation that holds any byte up to the closing quote, where
 // the atom ends. The bytes of the run are checked as name bytes on the way.
-// Always inlined: the call and its spills around the short loop would cost
-// about as much as the loop.
-[[gnu::always_inline]] inline AtomSpan scan_atom(std::string_view text, std::size_t start) {
+AtomSpan scan_atom(std::string_view text, std::size_t start) {
     const std::size_t size = text.size();
     std::size_t at = start;
     if (at < size && text[at] == '&') ++at;
@@ -105,13 +103,6 @@ Status atom_value(const AtomSpan& span, std::string_view atom, const SymbolTable
     return OK;
 }
 
-// An atom read with its value.
-struct Atom {
-    std::uint16_t value;
-    std::size_t end;
-    bool missing;
-};
-
 // One evaluation: the text and the first name not found.
 class Evaluator {
 public:
@@ -127,17 +118,10 @@ public:
         text_ = std::string_view(storage_.data(), text.size() + 1);
     }
 
-    // Evaluates the text. With first given, the atom at its start is read
-    // already: its value, where it ends and whether it was a name not found.
-    Status evaluate(ExprResult& result, const Atom* first = nullptr) {
+    // Evaluates the text.
+    Status evaluate(ExprResult& result) {
         std::uint16_t value = 0;
-        std::size_t start = 0;
-        if (first != nullptr) {
-            value = first->value;
-            start = first->end;
-            if (first->missing) undefined_ = text_.substr(0, first->end);
-        }
-        Status status = parse(value, start, first != nullptr);
+        Status status = parse(value);
         // The first name not found, whether or not the evaluation failed.
         if (diagnosis_ != nullptr && !undefined_.empty()) diagnosis_->undefined_name.assign(undefined_);
         if (status != OK) return status;
@@ -163,12 +147,10 @@ private:
     // one after their right operand binds no tighter. The text ends where no
     // operator follows an operand outside all parentheses; anything after
     // that is not read.
-    // Reading begins at start; with have_operand, value holds the first
-    // operand, which ends there. The cursor and the text are kept in locals.
-    Status parse(std::uint16_t& value, std::size_t start, bool have_operand) {
+    Status parse(std::uint16_t& value) {
         const char* const text = text_.data();
         const std::size_t size = text_.size();
-        std::size_t at = start;
+        std::size_t at = 0;
         // The byte ahead of the cursor, '\0' past the end.
         const auto peek = [&](std::size_t ahead = 0) { return at + ahead < size ? text[at + ahead] : '\0'; };
         // Every entry above BOTTOM takes at least one byte of the text.
@@ -178,26 +160,23 @@ private:
         Status status = OK;
         for (;;) {
             bool negate = false;
-            if (!have_operand) {
-                if (peek() == '!') {
-                    negate = true;
-                    ++at;
-                }
-                if (peek() == '(') {
-                    stack[++top] = {0, negate ? OPEN_NOT : OPEN, 0};
-                    ++at;
-                    continue;
-                }
-                // An atom: a constant, or a symbol (0 while it has no value).
-                const AtomSpan span = scan_atom(text_, at);
-                const std::string_view atom(text + at, span.end - at);
-                bool missing = false;
-                status = atom_value(span, atom, symbols_, value, missing);
-                if (status != OK) return atom_failure(status, atom);
-                if (missing && undefined_.empty()) undefined_ = atom;
-                at = span.end;
+            if (peek() == '!') {
+                negate = true;
+                ++at;
             }
-            have_operand = false;
+            if (peek() == '(') {
+                stack[++top] = {0, negate ? OPEN_NOT : OPEN, 0};
+                ++at;
+                continue;
+            }
+            // An atom: a constant, or a symbol (0 while it has no value).
+            const AtomSpan span = scan_atom(text_, at);
+            const std::string_view atom(text + at, span.end - at);
+            bool missing = false;
+            status = atom_value(span, atom, symbols_, value, missing);
+            if (status != OK) return atom_failure(status, atom);
+            if (missing && undefined_.empty()) undefined_ = atom;
+            at = span.end;
             // Here an operand is complete: the value of an atom or of a
             // closed parenthesis.
             for (;;) {
@@ -312,13 +291,6 @@ private:
     ExprDiagnosis* diagnosis_;
 };
 
-// The full reading, kept out of line so that the common operands, which
-// need none of it, do not pay for its frame.
-[[gnu::noinline]] Status evaluate_fully(std::string_view text, Pass pass, const SymbolTable& symbols,
-                                        ExprResult& result, ExprDiagnosis* diagnosis, const Atom* first = nullptr) {
-    return Evaluator(text, pass, symbols, diagnosis).evaluate(result, first);
-}
-
 }  // namespace
 
 Status evaluate_expression(std::string_view text, Pass pass, const SymbolTable& symbols,
@@ -337,45 +309,15 @@ Status evaluate_expression(std::string_view text, Pass pass, const SymbolTable& 
         if (diagnosis != nullptr) diagnosis->detail = "the operand is longer than 256 characters";
         return ERR_OPERAND_TOO_LONG;
     }
-    // An operand that begins with an atom has it read here. When that atom
-    // is all of it and has a value, as most operands do, nothing else is
-    // needed. Every failure takes the full reading, which explains it.
-    const char first = text.front();
-    if (first == '+' || first == '-' || first == '!' || first == '(')
-        return evaluate_fully(text, pass, symbols, result, diagnosis);
-    const AtomSpan span = scan_atom(text, 0);
-    std::uint16_t value = 0;
-    bool missing = false;
-    if (atom_value(span, text.substr(0, span.end), symbols, value, missing) != OK)
-        return evaluate_fully(text, pass, symbols, result, diagnosis);
-    if (span.end == text.size() && (!missing || pass == Pass::FIRST)) {
-        if (missing && diagnosis != nullptr) diagnosis->undefined_name.assign(text);
-        result.value = value;
-        result.type = missing ? EXPR_UNDEFINED : EXPR_DEFINED;
-        return OK;
-    }
-    const Atom atom{value, span.end, missing};
-    return evaluate_fully(text, pass, symbols, result, diagnosis, &atom);
+    return Evaluator(text, pass, symbols, diagnosis).evaluate(result);
 }
-
-// evaluate_operand stands here, beside the evaluator, so that the common
-// operand of one atom runs without a call between the two.
-namespace {
-
-// The steps of evaluate_operand beyond the evaluation, out of line so that
-// the common success without a name asked for runs in a small frame.
-[[gnu::noinline]] Status raise_operand_failure(Diagnostics& diagnostics, ExprDiagnosis& diagnosis, Status status) {
-    return diagnostics.raise(status, std::move(diagnosis.detail));
-}
-
-}  // namespace
 
 Status evaluate_operand(const SymbolTable& symbols, Pass pass, Diagnostics& diagnostics, std::string_view text,
                         ExprResult& result, std::string* undefined) {
     // Empty texts until the evaluation has something to tell.
     ExprDiagnosis diagnosis;
     Status status = evaluate_expression(text, pass, symbols, result, &diagnosis);
-    if (status != OK) return raise_operand_failure(diagnostics, diagnosis, status);
+    if (status != OK) return diagnostics.raise(status, std::move(diagnosis.detail));
     if (undefined != nullptr) *undefined = std::move(diagnosis.undefined_name);
     return OK;
 }
