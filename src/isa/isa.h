@@ -1,7 +1,8 @@
 // The SC61860 instruction set, the one place that says what each
 // instruction is: one constant row per accepted mnemonic, in ascending
 // opcode order, with its encoding, the cycle text the listing prints, the
-// count the CPU model spends and the bytes it takes at run time; and the
+// count the CPU model spends, the bytes it takes at run time and what it
+// does (its effect on the flags and the registers); and the
 // rules that the assembler, the disassembler and the CPU share (relative
 // and CAL targets, LP's operand, which row names an opcode byte). A row's
 // position is its opcode_index.
@@ -59,6 +60,83 @@ struct CycleRule {
     constexpr std::uint32_t count(std::uint32_t term_value = 0) const { return fixed + per * term_value; }
 };
 
+// How an instruction leaves the flag C or Z: as it was, computed from what
+// the instruction did (how says from what), or forced to 1 or 0.
+enum class FlagEffect : std::uint8_t { KEPT, FROM_RESULT, SET, CLEARED };
+
+struct FlagRule {
+    FlagEffect effect = FlagEffect::KEPT;
+    std::string_view how;  // for FROM_RESULT: when the flag ends as 1
+};
+
+// What an instruction may change besides PC and the flags, one bit each.
+// The cells at P or Q are the ones the instruction addresses through the
+// pointer; when a pointer addresses a register cell (00-0B), that register
+// changes instead, which the bits cannot tell.
+namespace changes {
+inline constexpr std::uint32_t P = 1u << 0;
+inline constexpr std::uint32_t Q = 1u << 1;
+inline constexpr std::uint32_t R = 1u << 2;
+inline constexpr std::uint32_t DP = 1u << 3;
+inline constexpr std::uint32_t X = 1u << 4;
+inline constexpr std::uint32_t Y = 1u << 5;
+inline constexpr std::uint32_t I = 1u << 6;
+inline constexpr std::uint32_t J = 1u << 7;
+inline constexpr std::uint32_t A = 1u << 8;
+inline constexpr std::uint32_t B = 1u << 9;
+inline constexpr std::uint32_t K = 1u << 10;
+inline constexpr std::uint32_t L = 1u << 11;
+inline constexpr std::uint32_t M = 1u << 12;
+inline constexpr std::uint32_t N = 1u << 13;
+inline constexpr std::uint32_t PTC_COUNT = 1u << 14;  // the count PTC leaves for CASE
+inline constexpr std::uint32_t RAM_AT_P = 1u << 15;   // internal RAM addressed by P
+inline constexpr std::uint32_t RAM_AT_Q = 1u << 16;   // internal RAM addressed by Q
+inline constexpr std::uint32_t STACK = 1u << 17;      // internal RAM at or just below R
+inline constexpr std::uint32_t MEMORY = 1u << 18;     // external memory
+inline constexpr std::uint32_t PORT = 1u << 19;       // an output port
+
+struct Name {
+    std::uint32_t bit;
+    std::string_view name;
+};
+// Every bit with the name the manual gives it, in the manual's order.
+inline constexpr std::array<Name, 20> NAMES = {{{P, "P"},
+                                                {Q, "Q"},
+                                                {R, "R"},
+                                                {DP, "DP"},
+                                                {X, "X"},
+                                                {Y, "Y"},
+                                                {I, "I"},
+                                                {J, "J"},
+                                                {A, "A"},
+                                                {B, "B"},
+                                                {K, "K"},
+                                                {L, "L"},
+                                                {M, "M"},
+                                                {N, "N"},
+                                                {PTC_COUNT, "the PTC count"},
+                                                {RAM_AT_P, "internal RAM at P"},
+                                                {RAM_AT_Q, "internal RAM at Q"},
+                                                {STACK, "the stack"},
+                                                {MEMORY, "external memory"},
+                                                {PORT, "an output port"}}};
+}  // namespace changes
+
+// The way a block instruction walks through its bytes.
+enum class BlockDirection : std::uint8_t { NONE, UP, DOWN };
+
+// What an instruction does, for the manual and for the tests that hold the
+// CPU model to it: one line in words ("<-" is an assignment, "<->" an
+// exchange, "(x)" the internal-RAM cell x, "[x]" the memory byte x), the
+// two flags, what else changes, and the direction of a block instruction.
+struct Effect {
+    std::string_view does;
+    FlagRule c;
+    FlagRule z;
+    std::uint32_t changes = 0;
+    BlockDirection direction = BlockDirection::NONE;
+};
+
 struct OpcodeEntry {
     std::string_view mnemonic;
     std::uint8_t opcode;
@@ -68,6 +146,7 @@ struct OpcodeEntry {
     std::uint8_t cycle_index;     // cycle_text's index in CYCLE_TEXT
     CycleRule cycles;             // what the CPU model spends
     std::uint8_t run_length;      // bytes the CPU takes: READ and READM take their data byte too
+    Effect effect;                // what it does
 };
 
 namespace isa_detail {
@@ -98,9 +177,9 @@ constexpr std::uint8_t index_of_text(std::string_view text) {
 }
 
 constexpr OpcodeEntry row(std::string_view mnemonic, std::uint8_t opcode, OperandKind kind, std::string_view text,
-                          CycleRule cycles) {
+                          CycleRule cycles, Effect effect) {
     const std::uint8_t length = length_of_kind(kind);
-    return {mnemonic, opcode, length, kind, text, index_of_text(text), cycles, length};
+    return {mnemonic, opcode, length, kind, text, index_of_text(text), cycles, length, effect};
 }
 
 // READ and READM: the CPU takes the byte after the opcode as data.
@@ -114,169 +193,403 @@ constexpr CycleRule per_i(std::uint8_t n, std::uint8_t per) { return {n, T::PER_
 constexpr CycleRule per_j(std::uint8_t n, std::uint8_t per) { return {n, T::PER_J, per}; }
 constexpr CycleRule if_taken(std::uint8_t n, std::uint8_t per) { return {n, T::IF_TAKEN, per}; }
 
+constexpr Effect does(std::string_view text, FlagRule c = {}, FlagRule z = {}, std::uint32_t changed = 0,
+                      BlockDirection direction = BlockDirection::NONE) {
+    return {text, c, z, changed, direction};
+}
+
+// The ways the rows set their flags.
+using F = FlagEffect;
+inline constexpr FlagRule KEPT{};
+inline constexpr FlagRule C_CARRY{F::FROM_RESULT, "1 when the sum passes FF"};
+inline constexpr FlagRule C_BORROW{F::FROM_RESULT, "1 when the subtraction borrows (what is taken away is larger)"};
+inline constexpr FlagRule C_BELOW{F::FROM_RESULT, "1 when the first is below the second, unsigned"};
+inline constexpr FlagRule C_UP{F::FROM_RESULT, "1 when the register went from FF to 00"};
+inline constexpr FlagRule C_DOWN{F::FROM_RESULT, "1 when the register went from 00 to FF"};
+inline constexpr FlagRule C_DECIMAL{F::FROM_RESULT, "the decimal carry out of the most significant byte"};
+inline constexpr FlagRule C_DECIMAL_BORROW{F::FROM_RESULT, "the decimal borrow out of the most significant byte"};
+inline constexpr FlagRule C_WORD{F::FROM_RESULT, "1 when the 16-bit sum passes FFFF"};
+inline constexpr FlagRule C_WORD_BORROW{F::FROM_RESULT, "1 when BA is larger than the 16-bit value"};
+inline constexpr FlagRule C_BIT7{F::FROM_RESULT, "the old bit 7 of A"};
+inline constexpr FlagRule C_BIT0{F::FROM_RESULT, "the old bit 0 of A"};
+inline constexpr FlagRule C_RAN_OUT{F::FROM_RESULT, "1 when the counter went from 00 to FF"};
+inline constexpr FlagRule C_ONE{F::SET, ""};
+inline constexpr FlagRule C_ZERO{F::CLEARED, ""};
+inline constexpr FlagRule Z_RESULT{F::FROM_RESULT, "1 when the result is 00"};
+inline constexpr FlagRule Z_ALL_ZERO{F::FROM_RESULT, "1 when every result byte is 00"};
+inline constexpr FlagRule Z_EQUAL{F::FROM_RESULT, "1 when the two are equal"};
+inline constexpr FlagRule Z_AND{F::FROM_RESULT, "1 when the AND is 00"};
+inline constexpr FlagRule Z_READ{F::FROM_RESULT, "1 when the byte read is 00"};
+inline constexpr FlagRule Z_TIMEOUT{F::FROM_RESULT, "1 when every probe missed the level, 0 when one found it"};
+inline constexpr FlagRule Z_MATCH{F::FROM_RESULT,
+                                  "1 when an entry matched, 0 when none did; unchanged when the count is 0"};
+inline constexpr FlagRule Z_ONE{F::SET, ""};
+
+namespace ch = changes;
+inline constexpr BlockDirection UP = BlockDirection::UP, DOWN = BlockDirection::DOWN;
+
+// The effects of the opcodes that several rows name.
+inline constexpr Effect DATA_EFFECT =
+    does("copies the I+1 bytes from [BA] on to the cells from P on; P ends one past its block, BA on the last "
+         "byte read",
+         KEPT, KEPT, ch::RAM_AT_P | ch::P | ch::A | ch::B, UP);
+inline constexpr Effect READM_EFFECT =
+    does("(P) <- the byte after the opcode, which the CPU then skips", KEPT, KEPT, ch::RAM_AT_P);
+inline constexpr Effect READ_EFFECT =
+    does("A <- the byte after the opcode, which the CPU then skips", KEPT, KEPT, ch::A);
+inline constexpr Effect CASE_EFFECT =
+    does("jumps to the target of the first entry in the table after it whose value is A, or to the table's "
+         "default; the last PTC gave the number of entries",
+         KEPT, Z_MATCH);
+inline constexpr Effect PTC_EFFECT =
+    does("keeps n as the number of entries for the CASE that follows and pushes nm as two bytes, R <- R-2, for "
+         "the chosen routine to return to",
+         KEPT, KEPT, ch::PTC_COUNT | ch::R | ch::STACK);
+// CPID has TSID's opcode, so it tests too; it does not compare.
+inline constexpr Effect TSID_EFFECT =
+    does("tests [DP] AND n, and copies [DP] into the cell below the top of the stack, (R-1)", KEPT, Z_AND, ch::STACK);
+
 }  // namespace isa_detail
 
 inline constexpr std::array<OpcodeEntry, OPCODE_TABLE_ROWS> OPCODE_TABLE = [] {
     using namespace isa_detail;
     constexpr K NONE = K::OPERAND_NONE, IMM8 = K::OPERAND_IMM8, ADDR16 = K::OPERAND_ADDR16,
                 REL_PLUS = K::OPERAND_REL_PLUS, REL_MINUS = K::OPERAND_REL_MINUS;
-    // Mnemonic, opcode, operand kind, listing text, the model's count.
+    // Mnemonic, opcode, operand kind, listing text, the model's count; then
+    // what the instruction does, which the manual page kestrive-isa(7) is
+    // generated from and the CPU tests hold the model to.
     return std::array<OpcodeEntry, OPCODE_TABLE_ROWS>{{
-        row("LII", 0x00, IMM8, "4", fixed(4)),
-        row("LIJ", 0x01, IMM8, "4", fixed(4)),
-        row("LIA", 0x02, IMM8, "4", fixed(4)),
-        row("LIB", 0x03, IMM8, "4", fixed(4)),
-        row("IX", 0x04, NONE, "6", fixed(6)),
-        row("DX", 0x05, NONE, "6", fixed(6)),
-        row("IY", 0x06, NONE, "6", fixed(6)),
-        row("DY", 0x07, NONE, "6", fixed(6)),
-        row("MVW", 0x08, NONE, "5+2I", per_i(5, 2)),
-        row("EXW", 0x09, NONE, "6+3I", per_i(6, 3)),
-        row("MVB", 0x0A, NONE, "5+2J", per_j(5, 2)),
-        row("EXB", 0x0B, NONE, "6+3J", per_j(6, 3)),
-        row("ADN", 0x0C, NONE, "7+3I", per_i(7, 3)),
-        row("SBN", 0x0D, NONE, "7+3I", per_i(7, 3)),
-        row("ADW", 0x0E, NONE, "7+3I", per_i(7, 3)),
-        row("SBW", 0x0F, NONE, "7+3I", per_i(7, 3)),
-        row("LIDP", 0x10, ADDR16, "8", fixed(8)),
-        row("LIDL", 0x11, IMM8, "5", fixed(5)),
-        row("LIP", 0x12, IMM8, "4", fixed(4)),
-        row("LIQ", 0x13, IMM8, "4", fixed(4)),
-        row("ADB", 0x14, NONE, "5", fixed(5)),
-        row("SBB", 0x15, NONE, "5", fixed(5)),
-        row("MVWD", 0x18, NONE, "5+4I", per_i(5, 4)),
-        row("EXWD", 0x19, NONE, "7+6I", per_i(7, 6)),
-        row("MVBD", 0x1A, NONE, "5+4J", per_j(5, 4)),
-        row("EXBD", 0x1B, NONE, "7+6J", per_j(7, 6)),
-        row("SRW", 0x1C, NONE, "5+I", per_i(5, 1)),
-        row("SLW", 0x1D, NONE, "5+I", per_i(5, 1)),
-        row("FILM", 0x1E, NONE, "5+I", per_i(5, 1)),
-        row("FILD", 0x1F, NONE, "4+3I", per_i(4, 3)),
-        row("LDP", 0x20, NONE, "2", fixed(2)),
-        row("LDQ", 0x21, NONE, "2", fixed(2)),
-        row("LDR", 0x22, NONE, "2", fixed(2)),
-        row("CLRA", 0x23, NONE, "2", fixed(2)),
-        row("IXL", 0x24, NONE, "7", fixed(7)),
-        row("DXL", 0x25, NONE, "7", fixed(7)),
-        row("IYS", 0x26, NONE, "7", fixed(7)),
-        row("DYS", 0x27, NONE, "7", fixed(7)),
+        row("LII", 0x00, IMM8, "4", fixed(4),
+            does("I <- n", KEPT, KEPT, ch::I)),
+        row("LIJ", 0x01, IMM8, "4", fixed(4),
+            does("J <- n", KEPT, KEPT, ch::J)),
+        row("LIA", 0x02, IMM8, "4", fixed(4),
+            does("A <- n", KEPT, KEPT, ch::A)),
+        row("LIB", 0x03, IMM8, "4", fixed(4),
+            does("B <- n", KEPT, KEPT, ch::B)),
+        row("IX", 0x04, NONE, "6", fixed(6),
+            does("X <- X+1, then DP <- X and Q <- 05", KEPT, KEPT, ch::X | ch::DP | ch::Q)),
+        row("DX", 0x05, NONE, "6", fixed(6),
+            does("X <- X-1, then DP <- X and Q <- 05", KEPT, KEPT, ch::X | ch::DP | ch::Q)),
+        row("IY", 0x06, NONE, "6", fixed(6),
+            does("Y <- Y+1, then DP <- Y and Q <- 07", KEPT, KEPT, ch::Y | ch::DP | ch::Q)),
+        row("DY", 0x07, NONE, "6", fixed(6),
+            does("Y <- Y-1, then DP <- Y and Q <- 07", KEPT, KEPT, ch::Y | ch::DP | ch::Q)),
+        row("MVW", 0x08, NONE, "5+2I", per_i(5, 2),
+            does("copies the I+1 cells from Q on to the cells from P on; P and Q end one past their blocks",
+                 KEPT, KEPT, ch::RAM_AT_P | ch::P | ch::Q, UP)),
+        row("EXW", 0x09, NONE, "6+3I", per_i(6, 3),
+            does("exchanges the I+1 cells from P on with the cells from Q on; P and Q end one past their blocks",
+                 KEPT, KEPT, ch::RAM_AT_P | ch::RAM_AT_Q | ch::P | ch::Q, UP)),
+        row("MVB", 0x0A, NONE, "5+2J", per_j(5, 2),
+            does("copies the J+1 cells from Q on to the cells from P on; P and Q end one past their blocks",
+                 KEPT, KEPT, ch::RAM_AT_P | ch::P | ch::Q, UP)),
+        row("EXB", 0x0B, NONE, "6+3J", per_j(6, 3),
+            does("exchanges the J+1 cells from P on with the cells from Q on; P and Q end one past their blocks",
+                 KEPT, KEPT, ch::RAM_AT_P | ch::RAM_AT_Q | ch::P | ch::Q, UP)),
+        row("ADN", 0x0C, NONE, "7+3I", per_i(7, 3),
+            does("adds A to the packed decimal number of I+1 bytes that has its lowest byte at P and runs down; P <- "
+                 "P-(I+1)",
+                 C_DECIMAL, Z_ALL_ZERO, ch::RAM_AT_P | ch::P, DOWN)),
+        row("SBN", 0x0D, NONE, "7+3I", per_i(7, 3),
+            does("subtracts A from the packed decimal number of I+1 bytes that has its lowest byte at P and runs "
+                 "down; P <- P-(I+1)",
+                 C_DECIMAL_BORROW, Z_ALL_ZERO, ch::RAM_AT_P | ch::P, DOWN)),
+        row("ADW", 0x0E, NONE, "7+3I", per_i(7, 3),
+            does("adds the decimal number of I+1 bytes down from Q to the one down from P; P <- P-(I+1), Q <- "
+                 "Q-(I+2)",
+                 C_DECIMAL, Z_ALL_ZERO, ch::RAM_AT_P | ch::P | ch::Q, DOWN)),
+        row("SBW", 0x0F, NONE, "7+3I", per_i(7, 3),
+            does("subtracts the decimal number of I+1 bytes down from Q from the one down from P; P <- P-(I+1), Q <- "
+                 "Q-(I+2)",
+                 C_DECIMAL_BORROW, Z_ALL_ZERO, ch::RAM_AT_P | ch::P | ch::Q, DOWN)),
+        row("LIDP", 0x10, ADDR16, "8", fixed(8),
+            does("DP <- nm", KEPT, KEPT, ch::DP)),
+        row("LIDL", 0x11, IMM8, "5", fixed(5),
+            does("the low byte of DP <- n; its high byte stays", KEPT, KEPT, ch::DP)),
+        row("LIP", 0x12, IMM8, "4", fixed(4),
+            does("P <- n AND 7F", KEPT, KEPT, ch::P)),
+        row("LIQ", 0x13, IMM8, "4", fixed(4),
+            does("Q <- n AND 7F", KEPT, KEPT, ch::Q)),
+        row("ADB", 0x14, NONE, "5", fixed(5),
+            does("adds BA to the 16-bit value in (P) (low byte) and (P+1) (high byte); P <- P+1",
+                 C_WORD, Z_ALL_ZERO, ch::RAM_AT_P | ch::P)),
+        row("SBB", 0x15, NONE, "5", fixed(5),
+            does("subtracts BA from the 16-bit value in (P) (low byte) and (P+1) (high byte); P <- P+1",
+                 C_WORD_BORROW, Z_ALL_ZERO, ch::RAM_AT_P | ch::P)),
+        row("MVWD", 0x18, NONE, "5+4I", per_i(5, 4),
+            does("copies the I+1 bytes from [DP] on to the cells from P on; P ends one past its block, DP on the "
+                 "last byte read",
+                 KEPT, KEPT, ch::RAM_AT_P | ch::P | ch::DP, UP)),
+        row("EXWD", 0x19, NONE, "7+6I", per_i(7, 6),
+            does("exchanges the I+1 cells from P on with the bytes from [DP] on; P ends one past its block, DP on "
+                 "the last byte",
+                 KEPT, KEPT, ch::RAM_AT_P | ch::MEMORY | ch::P | ch::DP, UP)),
+        row("MVBD", 0x1A, NONE, "5+4J", per_j(5, 4),
+            does("copies the J+1 bytes from [DP] on to the cells from P on; P ends one past its block, DP on the "
+                 "last byte read",
+                 KEPT, KEPT, ch::RAM_AT_P | ch::P | ch::DP, UP)),
+        row("EXBD", 0x1B, NONE, "7+6J", per_j(7, 6),
+            does("exchanges the J+1 cells from P on with the bytes from [DP] on; P ends one past its block, DP on "
+                 "the last byte",
+                 KEPT, KEPT, ch::RAM_AT_P | ch::MEMORY | ch::P | ch::DP, UP)),
+        row("SRW", 0x1C, NONE, "5+I", per_i(5, 1),
+            does("shifts the number in the I+1 cells from P on (most significant byte at P) right by one hex digit, "
+                 "a 0 digit entering at the top; P <- P+I+1",
+                 KEPT, KEPT, ch::RAM_AT_P | ch::P, UP)),
+        row("SLW", 0x1D, NONE, "5+I", per_i(5, 1),
+            does("shifts the number of I+1 bytes that has its lowest byte at P and runs down left by one hex digit, "
+                 "a 0 digit entering at the bottom; P <- P-(I+1)",
+                 KEPT, KEPT, ch::RAM_AT_P | ch::P, DOWN)),
+        row("FILM", 0x1E, NONE, "5+I", per_i(5, 1),
+            does("writes A into the I+1 cells from P on; P ends one past them",
+                 KEPT, KEPT, ch::RAM_AT_P | ch::P, UP)),
+        row("FILD", 0x1F, NONE, "4+3I", per_i(4, 3),
+            does("writes A into the I+1 bytes from [DP] on; DP ends on the last one",
+                 KEPT, KEPT, ch::MEMORY | ch::DP, UP)),
+        row("LDP", 0x20, NONE, "2", fixed(2),
+            does("A <- P", KEPT, KEPT, ch::A)),
+        row("LDQ", 0x21, NONE, "2", fixed(2),
+            does("A <- Q", KEPT, KEPT, ch::A)),
+        row("LDR", 0x22, NONE, "2", fixed(2),
+            does("A <- R", KEPT, KEPT, ch::A)),
+        row("CLRA", 0x23, NONE, "2", fixed(2),
+            does("A <- 00", KEPT, KEPT, ch::A)),
+        row("IXL", 0x24, NONE, "7", fixed(7),
+            does("X <- X+1, DP <- X and Q <- 05, then A <- [DP]", KEPT, KEPT, ch::X | ch::DP | ch::Q | ch::A)),
+        row("DXL", 0x25, NONE, "7", fixed(7),
+            does("X <- X-1, DP <- X and Q <- 05, then A <- [DP]", KEPT, KEPT, ch::X | ch::DP | ch::Q | ch::A)),
+        row("IYS", 0x26, NONE, "7", fixed(7),
+            does("Y <- Y+1, DP <- Y and Q <- 07, then [DP] <- A", KEPT, KEPT, ch::Y | ch::DP | ch::Q | ch::MEMORY)),
+        row("DYS", 0x27, NONE, "7", fixed(7),
+            does("Y <- Y-1, DP <- Y and Q <- 07, then [DP] <- A", KEPT, KEPT, ch::Y | ch::DP | ch::Q | ch::MEMORY)),
         // Conditional relative jumps: the listing shows the taken count.
-        row("JRNZP", 0x28, REL_PLUS, "7", if_taken(4, 3)),
-        row("JRNZM", 0x29, REL_MINUS, "7", if_taken(4, 3)),
-        row("JRNCP", 0x2A, REL_PLUS, "7", if_taken(4, 3)),
-        row("JRNCM", 0x2B, REL_MINUS, "7", if_taken(4, 3)),
-        row("JRP", 0x2C, REL_PLUS, "7", if_taken(4, 3)),
-        row("JRM", 0x2D, REL_MINUS, "7", if_taken(4, 3)),
+        row("JRNZP", 0x28, REL_PLUS, "7", if_taken(4, 3),
+            does("jumps forward to the target when Z is 0")),
+        row("JRNZM", 0x29, REL_MINUS, "7", if_taken(4, 3),
+            does("jumps back to the target when Z is 0")),
+        row("JRNCP", 0x2A, REL_PLUS, "7", if_taken(4, 3),
+            does("jumps forward to the target when C is 0")),
+        row("JRNCM", 0x2B, REL_MINUS, "7", if_taken(4, 3),
+            does("jumps back to the target when C is 0")),
+        row("JRP", 0x2C, REL_PLUS, "7", if_taken(4, 3),
+            does("jumps forward to the target")),
+        row("JRM", 0x2D, REL_MINUS, "7", if_taken(4, 3),
+            does("jumps back to the target")),
         // The listing shows the looping count; leaving the loop costs 7.
-        row("LOOP", 0x2F, REL_MINUS, "10", if_taken(7, 3)),
-        row("STP", 0x30, NONE, "2", fixed(2)),
-        row("STQ", 0x31, NONE, "2", fixed(2)),
-        row("STR", 0x32, NONE, "2", fixed(2)),
-        row("PUSH", 0x34, NONE, "3", fixed(3)),
-        row("RST", 0x35, NONE, "11+4I", per_i(11, 4)),
-        row("DATA", 0x35, NONE, "11+4I", per_i(11, 4)),
-        row("MVWP", 0x35, NONE, "11+4I", per_i(11, 4)),
-        row("RTN", 0x37, NONE, "4", fixed(4)),
-        row("JRZP", 0x38, REL_PLUS, "7", if_taken(4, 3)),
-        row("JRZM", 0x39, REL_MINUS, "7", if_taken(4, 3)),
-        row("JRCP", 0x3A, REL_PLUS, "7", if_taken(4, 3)),
-        row("JRCM", 0x3B, REL_MINUS, "7", if_taken(4, 3)),
-        row("INCI", 0x40, NONE, "4", fixed(4)),
-        row("DECI", 0x41, NONE, "4", fixed(4)),
-        row("INCA", 0x42, NONE, "4", fixed(4)),
-        row("DECA", 0x43, NONE, "4", fixed(4)),
-        row("ADM", 0x44, NONE, "3", fixed(3)),
-        row("SBM", 0x45, NONE, "3", fixed(3)),
-        row("ANMA", 0x46, NONE, "3", fixed(3)),
-        row("ORMA", 0x47, NONE, "3", fixed(3)),
-        row("INCK", 0x48, NONE, "4", fixed(4)),
-        row("DECK", 0x49, NONE, "4", fixed(4)),
-        row("INCM", 0x4A, NONE, "4", fixed(4)),
-        row("DECM", 0x4B, NONE, "4", fixed(4)),
-        row("INA", 0x4C, NONE, "2", fixed(2)),
-        row("NOPW", 0x4D, NONE, "2", fixed(2)),
-        row("WAIT", 0x4E, IMM8, "6+n", {6, T::PLUS_N, 1}),
+        row("LOOP", 0x2F, REL_MINUS, "10", if_taken(7, 3),
+            does("counts the byte on top of the stack, (R), down by one and jumps back to the target, unless it went "
+                 "from 00 to FF: then it goes on with R <- R+1, dropping the counter",
+                 C_RAN_OUT, Z_RESULT, ch::STACK | ch::R)),
+        row("STP", 0x30, NONE, "2", fixed(2),
+            does("P <- A AND 7F", KEPT, KEPT, ch::P)),
+        row("STQ", 0x31, NONE, "2", fixed(2),
+            does("Q <- A AND 7F", KEPT, KEPT, ch::Q)),
+        row("STR", 0x32, NONE, "2", fixed(2),
+            does("R <- A AND 7F", KEPT, KEPT, ch::R)),
+        row("PUSH", 0x34, NONE, "3", fixed(3),
+            does("R <- R-1, then (R) <- A", KEPT, KEPT, ch::R | ch::STACK)),
+        row("RST", 0x35, NONE, "11+4I", per_i(11, 4),
+            DATA_EFFECT),
+        row("DATA", 0x35, NONE, "11+4I", per_i(11, 4),
+            DATA_EFFECT),
+        row("MVWP", 0x35, NONE, "11+4I", per_i(11, 4),
+            DATA_EFFECT),
+        row("RTN", 0x37, NONE, "4", fixed(4),
+            does("returns: PC <- (R+1):(R), then R <- R+2", KEPT, KEPT, ch::R)),
+        row("JRZP", 0x38, REL_PLUS, "7", if_taken(4, 3),
+            does("jumps forward to the target when Z is 1")),
+        row("JRZM", 0x39, REL_MINUS, "7", if_taken(4, 3),
+            does("jumps back to the target when Z is 1")),
+        row("JRCP", 0x3A, REL_PLUS, "7", if_taken(4, 3),
+            does("jumps forward to the target when C is 1")),
+        row("JRCM", 0x3B, REL_MINUS, "7", if_taken(4, 3),
+            does("jumps back to the target when C is 1")),
+        row("INCI", 0x40, NONE, "4", fixed(4),
+            does("I <- I+1; Q <- 00", C_UP, Z_RESULT, ch::I | ch::Q)),
+        row("DECI", 0x41, NONE, "4", fixed(4),
+            does("I <- I-1; Q <- 00", C_DOWN, Z_RESULT, ch::I | ch::Q)),
+        row("INCA", 0x42, NONE, "4", fixed(4),
+            does("A <- A+1; Q <- 02", C_UP, Z_RESULT, ch::A | ch::Q)),
+        row("DECA", 0x43, NONE, "4", fixed(4),
+            does("A <- A-1; Q <- 02", C_DOWN, Z_RESULT, ch::A | ch::Q)),
+        row("ADM", 0x44, NONE, "3", fixed(3),
+            does("(P) <- (P) + A", C_CARRY, Z_RESULT, ch::RAM_AT_P)),
+        row("SBM", 0x45, NONE, "3", fixed(3),
+            does("(P) <- (P) - A", C_BORROW, Z_RESULT, ch::RAM_AT_P)),
+        row("ANMA", 0x46, NONE, "3", fixed(3),
+            does("(P) <- (P) AND A", KEPT, Z_RESULT, ch::RAM_AT_P)),
+        row("ORMA", 0x47, NONE, "3", fixed(3),
+            does("(P) <- (P) OR A", KEPT, Z_RESULT, ch::RAM_AT_P)),
+        row("INCK", 0x48, NONE, "4", fixed(4),
+            does("K <- K+1; Q <- 08", C_UP, Z_RESULT, ch::K | ch::Q)),
+        row("DECK", 0x49, NONE, "4", fixed(4),
+            does("K <- K-1; Q <- 08", C_DOWN, Z_RESULT, ch::K | ch::Q)),
+        row("INCM", 0x4A, NONE, "4", fixed(4),
+            does("M <- M+1; Q <- 0A", C_UP, Z_RESULT, ch::M | ch::Q)),
+        row("DECM", 0x4B, NONE, "4", fixed(4),
+            does("M <- M-1; Q <- 0A", C_DOWN, Z_RESULT, ch::M | ch::Q)),
+        row("INA", 0x4C, NONE, "2", fixed(2),
+            does("A <- what the input lines of port IA show", KEPT, Z_READ, ch::A)),
+        row("NOPW", 0x4D, NONE, "2", fixed(2),
+            does("nothing")),
+        row("WAIT", 0x4E, IMM8, "6+n", {6, T::PLUS_N, 1},
+            does("nothing, for 6+n cycles")),
         // The listing's 1+4I is the older formula. The model probes Xin up
         // to I+1 times at 4 cycles each, plus 1: 5 when the level is there
         // at once, 5+4I when it times out.
-        row("CUP", 0x4F, NONE, "1+4I", {1, T::PER_PROBE, 4}),
-        row("INCP", 0x50, NONE, "2", fixed(2)),
-        row("DECP", 0x51, NONE, "2", fixed(2)),
-        row("STD", 0x52, NONE, "2", fixed(2)),
-        row("MVDM", 0x53, NONE, "3", fixed(3)),
-        with_data_byte(row("READM", 0x54, NONE, "3", fixed(3))),
-        with_data_byte(row("MVMP", 0x54, NONE, "3", fixed(3))),
-        row("MVMD", 0x55, NONE, "3", fixed(3)),
-        with_data_byte(row("READ", 0x56, NONE, "3", fixed(3))),
-        with_data_byte(row("LDPC", 0x56, NONE, "3", fixed(3))),
-        row("LDD", 0x57, NONE, "3", fixed(3)),
-        row("SWP", 0x58, NONE, "2", fixed(2)),
-        row("LDM", 0x59, NONE, "2", fixed(2)),
-        row("SL", 0x5A, NONE, "2", fixed(2)),
-        row("POP", 0x5B, NONE, "2", fixed(2)),
-        row("OUTA", 0x5D, NONE, "3", fixed(3)),
-        row("OUTF", 0x5F, NONE, "3", fixed(3)),
-        row("ANIM", 0x60, IMM8, "4", fixed(4)),
-        row("ORIM", 0x61, IMM8, "4", fixed(4)),
-        row("TSIM", 0x62, IMM8, "4", fixed(4)),
-        row("CPIM", 0x63, IMM8, "4", fixed(4)),
-        row("ANIA", 0x64, IMM8, "4", fixed(4)),
-        row("ORIA", 0x65, IMM8, "4", fixed(4)),
-        row("TSIA", 0x66, IMM8, "4", fixed(4)),
-        row("CPIA", 0x67, IMM8, "4", fixed(4)),
+        row("CUP", 0x4F, NONE, "1+4I", {1, T::PER_PROBE, 4},
+            does("waits for Xin to be 1: probes it up to I+1 times, P <- P+1 at each probe", KEPT, Z_TIMEOUT, ch::P)),
+        row("INCP", 0x50, NONE, "2", fixed(2),
+            does("P <- P+1", KEPT, KEPT, ch::P)),
+        row("DECP", 0x51, NONE, "2", fixed(2),
+            does("P <- P-1", KEPT, KEPT, ch::P)),
+        row("STD", 0x52, NONE, "2", fixed(2),
+            does("[DP] <- A", KEPT, KEPT, ch::MEMORY)),
+        row("MVDM", 0x53, NONE, "3", fixed(3),
+            does("[DP] <- (P)", KEPT, KEPT, ch::MEMORY)),
+        with_data_byte(row("READM", 0x54, NONE, "3", fixed(3),
+                           READM_EFFECT)),
+        with_data_byte(row("MVMP", 0x54, NONE, "3", fixed(3),
+                           READM_EFFECT)),
+        row("MVMD", 0x55, NONE, "3", fixed(3),
+            does("(P) <- [DP]", KEPT, KEPT, ch::RAM_AT_P)),
+        with_data_byte(row("READ", 0x56, NONE, "3", fixed(3),
+                           READ_EFFECT)),
+        with_data_byte(row("LDPC", 0x56, NONE, "3", fixed(3),
+                           READ_EFFECT)),
+        row("LDD", 0x57, NONE, "3", fixed(3),
+            does("A <- [DP]", KEPT, KEPT, ch::A)),
+        row("SWP", 0x58, NONE, "2", fixed(2),
+            does("exchanges the two hex digits of A", KEPT, KEPT, ch::A)),
+        row("LDM", 0x59, NONE, "2", fixed(2),
+            does("A <- (P)", KEPT, KEPT, ch::A)),
+        row("SL", 0x5A, NONE, "2", fixed(2),
+            does("rotates A left through C: bit 7 goes to C, the old C into bit 0", C_BIT7, KEPT, ch::A)),
+        row("POP", 0x5B, NONE, "2", fixed(2),
+            does("A <- (R), then R <- R+1", KEPT, KEPT, ch::A | ch::R)),
+        row("OUTA", 0x5D, NONE, "3", fixed(3),
+            does("sends (5C) to port IA; Q <- 5C", KEPT, KEPT, ch::PORT | ch::Q)),
+        row("OUTF", 0x5F, NONE, "3", fixed(3),
+            does("sends (5E) to port F0; Q <- 5E", KEPT, KEPT, ch::PORT | ch::Q)),
+        row("ANIM", 0x60, IMM8, "4", fixed(4),
+            does("(P) <- (P) AND n", KEPT, Z_RESULT, ch::RAM_AT_P)),
+        row("ORIM", 0x61, IMM8, "4", fixed(4),
+            does("(P) <- (P) OR n", KEPT, Z_RESULT, ch::RAM_AT_P)),
+        row("TSIM", 0x62, IMM8, "4", fixed(4),
+            does("tests (P) AND n, storing nothing", KEPT, Z_AND)),
+        row("CPIM", 0x63, IMM8, "4", fixed(4),
+            does("compares (P) with n, storing nothing", C_BELOW, Z_EQUAL)),
+        row("ANIA", 0x64, IMM8, "4", fixed(4),
+            does("A <- A AND n", KEPT, Z_RESULT, ch::A)),
+        row("ORIA", 0x65, IMM8, "4", fixed(4),
+            does("A <- A OR n", KEPT, Z_RESULT, ch::A)),
+        row("TSIA", 0x66, IMM8, "4", fixed(4),
+            does("tests A AND n, storing nothing", KEPT, Z_AND)),
+        row("CPIA", 0x67, IMM8, "4", fixed(4),
+            does("compares A with n, storing nothing", C_BELOW, Z_EQUAL)),
         // CASE: no listing text; 7 cycles per entry compared.
-        row("CASE", 0x69, K::OPERAND_NONE_ALT, "", {5, T::PER_ENTRY, 7}),
-        row("CASE2", 0x69, K::OPERAND_NONE_ALT, "", {5, T::PER_ENTRY, 7}),
-        row("TEST", 0x6B, IMM8, "4", fixed(4)),
+        row("CASE", 0x69, K::OPERAND_NONE_ALT, "", {5, T::PER_ENTRY, 7},
+            CASE_EFFECT),
+        row("CASE2", 0x69, K::OPERAND_NONE_ALT, "", {5, T::PER_ENTRY, 7},
+            CASE_EFFECT),
+        row("TEST", 0x6B, IMM8, "4", fixed(4),
+            does("tests the test byte AND n", KEPT, Z_AND)),
         // As CUP: the listing shows 1+4I, the model counts 1+4 per probe.
-        row("CDN", 0x6F, NONE, "1+4I", {1, T::PER_PROBE, 4}),
-        row("ADIM", 0x70, IMM8, "4", fixed(4)),
-        row("SBIM", 0x71, IMM8, "4", fixed(4)),
+        row("CDN", 0x6F, NONE, "1+4I", {1, T::PER_PROBE, 4},
+            does("waits for Xin to be 0: probes it up to I+1 times, P <- P+1 at each probe", KEPT, Z_TIMEOUT, ch::P)),
+        row("ADIM", 0x70, IMM8, "4", fixed(4),
+            does("(P) <- (P) + n", C_CARRY, Z_RESULT, ch::RAM_AT_P)),
+        row("SBIM", 0x71, IMM8, "4", fixed(4),
+            does("(P) <- (P) - n", C_BORROW, Z_RESULT, ch::RAM_AT_P)),
         // Not modelled: the CPU stops before it and spends nothing.
-        row("LIIH", 0x72, IMM8, "2", fixed(0)),
-        row("ADIA", 0x74, IMM8, "4", fixed(4)),
-        row("SBIA", 0x75, IMM8, "4", fixed(4)),
-        row("CALL", 0x78, ADDR16, "8", fixed(8)),
-        row("JP", 0x79, ADDR16, "6", fixed(6)),
+        row("LIIH", 0x72, IMM8, "2", fixed(0),
+            does("not modelled: the simulator stops before it, and nothing changes")),
+        row("ADIA", 0x74, IMM8, "4", fixed(4),
+            does("A <- A + n", C_CARRY, Z_RESULT, ch::A)),
+        row("SBIA", 0x75, IMM8, "4", fixed(4),
+            does("A <- A - n", C_BORROW, Z_RESULT, ch::A)),
+        row("CALL", 0x78, ADDR16, "8", fixed(8),
+            does("pushes the address after it as two bytes, R <- R-2, and jumps to nm",
+                 KEPT, KEPT, ch::R | ch::STACK)),
+        row("JP", 0x79, ADDR16, "6", fixed(6),
+            does("jumps to nm")),
         // PTC and its other names: no listing text; 9 cycles.
-        row("CASE1", 0x7A, K::OPERAND_IMM8_ADDR16, "", fixed(9)),
-        row("SET", 0x7A, K::OPERAND_IMM8_ADDR16, "", fixed(9)),
-        row("PTC", 0x7A, K::OPERAND_IMM8_ADDR16, "", fixed(9)),
+        row("CASE1", 0x7A, K::OPERAND_IMM8_ADDR16, "", fixed(9),
+            PTC_EFFECT),
+        row("SET", 0x7A, K::OPERAND_IMM8_ADDR16, "", fixed(9),
+            PTC_EFFECT),
+        row("PTC", 0x7A, K::OPERAND_IMM8_ADDR16, "", fixed(9),
+            PTC_EFFECT),
         // The run ends at HALT; no listing text, no cycles.
-        row("HALT", 0x7B, NONE, "", fixed(0)),
+        row("HALT", 0x7B, NONE, "", fixed(0),
+            does("stops the CPU: the simulator ends the run")),
         // Conditional absolute jumps cost the same both ways.
-        row("JPNZ", 0x7C, ADDR16, "6", fixed(6)),
-        row("JPNC", 0x7D, ADDR16, "6", fixed(6)),
-        row("JPZ", 0x7E, ADDR16, "6", fixed(6)),
-        row("JPC", 0x7F, ADDR16, "6", fixed(6)),
-        row("LP", 0x80, K::OPERAND_LP6, "2", fixed(2)),
-        row("INCJ", 0xC0, NONE, "4", fixed(4)),
-        row("DECJ", 0xC1, NONE, "4", fixed(4)),
-        row("INCB", 0xC2, NONE, "4", fixed(4)),
-        row("DECB", 0xC3, NONE, "4", fixed(4)),
-        row("ADCM", 0xC4, NONE, "3", fixed(3)),
-        row("SBCM", 0xC5, NONE, "3", fixed(3)),
-        row("TSMA", 0xC6, NONE, "3", fixed(3)),
-        row("CPMA", 0xC7, NONE, "3", fixed(3)),
-        row("INCL", 0xC8, NONE, "4", fixed(4)),
-        row("DECL", 0xC9, NONE, "4", fixed(4)),
-        row("INCN", 0xCA, NONE, "4", fixed(4)),
-        row("DECN", 0xCB, NONE, "4", fixed(4)),
-        row("INB", 0xCC, NONE, "2", fixed(2)),
-        row("NOPT", 0xCE, NONE, "3", fixed(3)),
-        row("SC", 0xD0, NONE, "2", fixed(2)),
-        row("RC", 0xD1, NONE, "2", fixed(2)),
-        row("SR", 0xD2, NONE, "2", fixed(2)),
-        row("ANID", 0xD4, IMM8, "6", fixed(6)),
-        row("ORID", 0xD5, IMM8, "6", fixed(6)),
-        row("TSID", 0xD6, IMM8, "6", fixed(6)),
-        row("CPID", 0xD6, IMM8, "6", fixed(6)),
-        row("LEAVE", 0xD8, NONE, "2", fixed(2)),
-        row("EXAB", 0xDA, NONE, "3", fixed(3)),
-        row("EXAM", 0xDB, NONE, "3", fixed(3)),
-        row("OUTB", 0xDD, NONE, "2", fixed(2)),
-        row("OUTC", 0xDF, NONE, "2", fixed(2)),
-        row("CAL", 0xE0, K::OPERAND_CAL13, "7", fixed(7)),
+        row("JPNZ", 0x7C, ADDR16, "6", fixed(6),
+            does("jumps to nm when Z is 0")),
+        row("JPNC", 0x7D, ADDR16, "6", fixed(6),
+            does("jumps to nm when C is 0")),
+        row("JPZ", 0x7E, ADDR16, "6", fixed(6),
+            does("jumps to nm when Z is 1")),
+        row("JPC", 0x7F, ADDR16, "6", fixed(6),
+            does("jumps to nm when C is 1")),
+        row("LP", 0x80, K::OPERAND_LP6, "2", fixed(2),
+            does("P <- n, 00 to 3F", KEPT, KEPT, ch::P)),
+        row("INCJ", 0xC0, NONE, "4", fixed(4),
+            does("J <- J+1; Q <- 01", C_UP, Z_RESULT, ch::J | ch::Q)),
+        row("DECJ", 0xC1, NONE, "4", fixed(4),
+            does("J <- J-1; Q <- 01", C_DOWN, Z_RESULT, ch::J | ch::Q)),
+        row("INCB", 0xC2, NONE, "4", fixed(4),
+            does("B <- B+1; Q <- 03", C_UP, Z_RESULT, ch::B | ch::Q)),
+        row("DECB", 0xC3, NONE, "4", fixed(4),
+            does("B <- B-1; Q <- 03", C_DOWN, Z_RESULT, ch::B | ch::Q)),
+        row("ADCM", 0xC4, NONE, "3", fixed(3),
+            does("(P) <- (P) + A + C", C_CARRY, Z_RESULT, ch::RAM_AT_P)),
+        row("SBCM", 0xC5, NONE, "3", fixed(3),
+            does("(P) <- (P) - A - C", C_BORROW, Z_RESULT, ch::RAM_AT_P)),
+        row("TSMA", 0xC6, NONE, "3", fixed(3),
+            does("tests (P) AND A, storing nothing", KEPT, Z_AND)),
+        row("CPMA", 0xC7, NONE, "3", fixed(3),
+            does("compares (P) with A, storing nothing", C_BELOW, Z_EQUAL)),
+        row("INCL", 0xC8, NONE, "4", fixed(4),
+            does("L <- L+1; Q <- 09", C_UP, Z_RESULT, ch::L | ch::Q)),
+        row("DECL", 0xC9, NONE, "4", fixed(4),
+            does("L <- L-1; Q <- 09", C_DOWN, Z_RESULT, ch::L | ch::Q)),
+        row("INCN", 0xCA, NONE, "4", fixed(4),
+            does("N <- N+1; Q <- 0B", C_UP, Z_RESULT, ch::N | ch::Q)),
+        row("DECN", 0xCB, NONE, "4", fixed(4),
+            does("N <- N-1; Q <- 0B", C_DOWN, Z_RESULT, ch::N | ch::Q)),
+        row("INB", 0xCC, NONE, "2", fixed(2),
+            does("A <- what the input lines of port IB show", KEPT, Z_READ, ch::A)),
+        row("NOPT", 0xCE, NONE, "3", fixed(3),
+            does("nothing")),
+        row("SC", 0xD0, NONE, "2", fixed(2),
+            does("sets C, and Z too", C_ONE, Z_ONE)),
+        row("RC", 0xD1, NONE, "2", fixed(2),
+            does("clears C and sets Z", C_ZERO, Z_ONE)),
+        row("SR", 0xD2, NONE, "2", fixed(2),
+            does("rotates A right through C: bit 0 goes to C, the old C into bit 7", C_BIT0, KEPT, ch::A)),
+        row("ANID", 0xD4, IMM8, "6", fixed(6),
+            does("[DP] <- [DP] AND n", KEPT, Z_RESULT, ch::MEMORY)),
+        row("ORID", 0xD5, IMM8, "6", fixed(6),
+            does("[DP] <- [DP] OR n", KEPT, Z_RESULT, ch::MEMORY)),
+        row("TSID", 0xD6, IMM8, "6", fixed(6),
+            TSID_EFFECT),
+        row("CPID", 0xD6, IMM8, "6", fixed(6),
+            TSID_EFFECT),
+        row("LEAVE", 0xD8, NONE, "2", fixed(2),
+            does("(R) <- 00, so that the next LOOP leaves its loop", KEPT, KEPT, ch::STACK)),
+        row("EXAB", 0xDA, NONE, "3", fixed(3),
+            does("A <-> B", KEPT, KEPT, ch::A | ch::B)),
+        row("EXAM", 0xDB, NONE, "3", fixed(3),
+            does("A <-> (P)", KEPT, KEPT, ch::A | ch::RAM_AT_P)),
+        row("OUTB", 0xDD, NONE, "2", fixed(2),
+            does("sends (5D) to port IB; Q <- 5D", KEPT, KEPT, ch::PORT | ch::Q)),
+        row("OUTC", 0xDF, NONE, "2", fixed(2),
+            does("sends (5F) to the control port; Q <- 5F", KEPT, KEPT, ch::PORT | ch::Q)),
+        row("CAL", 0xE0, K::OPERAND_CAL13, "7", fixed(7),
+            does("pushes the address after it as two bytes, R <- R-2, and jumps to nm, 0000 to 1FFF",
+                 KEPT, KEPT, ch::R | ch::STACK)),
     }};
 }();
 
