@@ -234,7 +234,8 @@ Status statement(StatementContext& ctx) {
     case PSEUDO_DW:
     case PSEUDO_DL: return assemble_data(ctx, code);
     case PSEUDO_INCLUDE:
-        return push_include(ctx.sources, ctx.diagnostics, ctx.fields.has_field(1), ctx.fields.field(1));
+        return push_include(ctx.sources, ctx.diagnostics, ctx.fields.has_field(1), ctx.fields.field(1),
+                            ctx.pass.first());
     case PSEUDO_INCBIN: return incbin_statement(ctx);
     case PSEUDO_LIST:
     case PSEUDO_NOLIST:
