@@ -236,7 +236,7 @@ TEST(ReaderLineNumbers, ErrorBeyondSixteenBitLineCounts) {
         EXPECT_EQ(kestrive::testing::read_file(dir.path() / "big.lst"), listing_line + "\r\n" + error + "\r\n");
         EXPECT_EQ(result.errors, "big.asm:" + number +
                                      ": error 017: Operation Type Mismatch: 'XYZ' is no instruction, directive or "
-                                     "pseudo-instruction\n");
+                                     "pseudo-instruction; did you mean DY, DYS or IY?\n");
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "big.dmp"));
     }
 }
