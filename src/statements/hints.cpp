@@ -64,11 +64,11 @@ std::vector<std::string_view> suggested_names(std::string_view upper_name) {
 bool reads_as_label_without_colon(const LineFields& fields) {
     if (fields.has_label() || !fields.has_field(1) || validate_name(fields.mnemonic()) != OK) return false;
     const std::string_view operand = fields.field(1);
+    auto letter_or_digit = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
     std::size_t word = 0;
-    while (word < operand.size() && ((operand[word] >= '0' && operand[word] <= '9') ||
-                                     (operand[word] >= 'A' && operand[word] <= 'Z') ||
-                                     (operand[word] >= 'a' && operand[word] <= 'z')))
-        ++word;
+    while (word < operand.size() && letter_or_digit(operand[word])) ++word;
     if (fields.first_operand_blank != LineFields::NO_TEXT)
         word = std::min(word, static_cast<std::size_t>(fields.first_operand_blank));
     const std::string upper = upper_ascii(operand.substr(0, word));
