@@ -115,6 +115,23 @@ TEST(ManPageExamples, JumpHints) {
     }
 }
 
+// The page's lines with an unknown mnemonic, each assembled after an ORG,
+// give the details the page shows, one for one.
+TEST(ManPageExamples, UnknownMnemonicHints) {
+    const std::string page = page_text();
+    const std::vector<std::string> lines = example_after(page, "the mnemonic as written, followed by the hints");
+    const std::vector<std::string> details = lines_of(joined(example_after(page, "\ntheir details read\n"), "\n", 2));
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.size(), details.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        TempDir dir;
+        write_file(dir.path() / "prog.asm", "        ORG     $4000\n" + lines[i] + "\n");
+        RunResult run = run_kestrive(dir.path(), {"prog.asm"});
+        EXPECT_EQ(1, run.status) << lines[i];
+        EXPECT_EQ("prog.asm:2: error 017: Operation Type Mismatch: " + details[i] + "\n", run.errors);
+    }
+}
+
 TEST(ManPageExamples, UsageSynopsis) {
     const std::vector<std::string> usage = example_after(page_text(), "this usage synopsis follows");
     ASSERT_FALSE(usage.empty());

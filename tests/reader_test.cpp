@@ -108,6 +108,35 @@ TEST(ByteOrderMark, SkippedWholeOrNotAtAll) {
     }
 }
 
+// Whether a path beside an INCLUDE line's file names another file than the
+// one opened: the same file under a second name (the path spelt with "./",
+// a hard link, a symbolic link) is not another, and neither is a directory
+// or a path that does not exist; a copy with the same bytes is.
+TEST(OpenedFile, OtherFileByIdentity) {
+    namespace fs = std::filesystem;
+    kestrive::testing::TempDir dir;
+    const fs::path opened = dir.path() / "lib.inc";
+    kestrive::testing::write_file(opened, "        LIA     1\n");
+    kestrive::testing::write_file(dir.path() / "copy.inc", "        LIA     1\n");
+    fs::create_hard_link(opened, dir.path() / "hard.inc");
+    fs::create_symlink(opened, dir.path() / "soft.inc");
+    fs::create_directory(dir.path() / "sub");
+    InputFile file = InputFile::open(opened.string());
+    ASSERT_TRUE(file.is_open());
+    struct Case {
+        std::string path;
+        bool other;
+    };
+    const std::string d = dir.path().string();
+    for (const Case& c : {Case{opened.string(), false}, Case{d + "/./lib.inc", false}, Case{d + "/hard.inc", false},
+                          Case{d + "/soft.inc", false}, Case{d + "/sub", false}, Case{d + "/missing.inc", false},
+                          Case{d + "/copy.inc", true}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(c.other, file.is_other_file(c.path));
+    }
+    EXPECT_FALSE(InputFile{}.is_other_file(d + "/copy.inc"));
+}
+
 // Reads into a buffer full of other bytes, as a reader that does not clear
 // it between lines: every read ends its text with a zero byte. A carriage
 // return or Ctrl-Z is found at any position of a line, and lines that run
@@ -207,7 +236,7 @@ TEST(ReaderLineNumbers, ErrorBeyondSixteenBitLineCounts) {
         EXPECT_EQ(kestrive::testing::read_file(dir.path() / "big.lst"), listing_line + "\r\n" + error + "\r\n");
         EXPECT_EQ(result.errors, "big.asm:" + number +
                                      ": error 017: Operation Type Mismatch: 'XYZ' is no instruction, directive or "
-                                     "pseudo-instruction\n");
+                                     "pseudo-instruction; did you mean DY, DYS or IY?\n");
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "big.dmp"));
     }
 }

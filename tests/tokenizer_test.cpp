@@ -485,6 +485,33 @@ TEST(TokenizerJoinedBlank, OnlyBlanksBetweenLettersOrDigits) {
     }
 }
 
+// Where the first blank run inside the first operand field stood: the
+// characters the field held before it, whatever stands around it; none for
+// blanks before the field, between quotes, after a comma or in a comment.
+// Reused fields start without one.
+TEST(TokenizerFirstOperandBlank, CountedInTheFirstOperandFieldOnly) {
+    const std::int16_t none_seen = LineFields::NO_TEXT;
+    const std::vector<std::pair<std::string, std::int16_t>> cases = {
+        {"COUNT   DB      5", 2},
+        {" LIA 1 + 2 3", 1},
+        {" JP (X) ", 3},
+        {"LOOP1   DECA", none_seen},
+        {"SIZE EQU 1 0", 1},
+        {"SIZE    EQU     10", none_seen},
+        {" DB 'A B'", none_seen},
+        {" DB 1, 2 3", none_seen},
+        {" LIA 1 ; a b", 1},
+        {" NOP", none_seen},
+    };
+    LineFields fields;
+    for (const auto& [line, at] : cases) {
+        SCOPED_TRACE(line);
+        fields.clear();
+        EXPECT_EQ(0, tokenize_line(line, fields));
+        EXPECT_EQ(at, fields.first_operand_blank);
+    }
+}
+
 }  // namespace
 
 // Every byte value in each of the three places a character can stand: in

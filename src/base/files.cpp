@@ -45,6 +45,14 @@ InputFile InputFile::open(const std::string& path) {
     return InputFile{f};
 }
 
+bool InputFile::is_other_file(const std::string& path) const {
+    struct stat mine {};
+    struct stat other {};
+    if (file_ == nullptr || fstat(fileno(file_), &mine) != 0) return false;
+    if (stat(path.c_str(), &other) != 0 || S_ISDIR(other.st_mode)) return false;
+    return other.st_dev != mine.st_dev || other.st_ino != mine.st_ino;
+}
+
 void InputFile::close() {
     if (file_ != nullptr) {
         std::fclose(file_);

@@ -36,6 +36,10 @@ public:
 
     bool is_open() const { return file_ != nullptr; }
     void close();
+    // True when path names a file, not a directory, other than the one this
+    // file has open (another device or inode): a second name of the same
+    // file, such as a link or the same path spelt differently, is not.
+    bool is_other_file(const std::string& path) const;
 
     // The bytes already read ahead and not yet taken; refills the buffer
     // when it is empty. An empty view means end of file.

@@ -10,6 +10,7 @@ void LineFields::clear() {
     comment = NO_TEXT;
     field_text.fill('\0');
     joined_blank.clear();
+    first_operand_blank = NO_TEXT;
     mnemonic_key = NameKey{};
     used_ = 0;
     label_length_ = 0;

@@ -35,6 +35,10 @@ struct LineFields {
     // digits of an operand, with the letters and digits around it, as
     // written ("1 2" of "DB 1 2"); empty when there is none.
     std::string joined_blank;
+    // The characters the first operand field held when the tokenizer
+    // dropped the first blank run inside it (2 for "COUNT DB 5", whose
+    // field is "DB5"); NO_TEXT when it dropped none there.
+    std::int16_t first_operand_blank = NO_TEXT;
     // The key of mnemonic_upper() for the name tables; set by the tokenizer.
     NameKey mnemonic_key;
 

@@ -73,19 +73,40 @@ void skip_byte_order_mark(InputFile& file) {
     if (head.size() >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) file.consume(3);
 }
 
+namespace {
+
+// The name in the directory of the file that holds the line: the holder's
+// path up to and including its last "/" or "\", then the name. Empty when
+// the name is empty or begins with "/" or "\", or when the path has
+// neither.
+std::string beside_holder(const SourceStack& sources, std::string_view name) {
+    const std::string& holder = sources.current_file();
+    const std::size_t separator = holder.find_last_of("/\\");
+    if (name.empty() || name.front() == '/' || name.front() == '\\' || separator == std::string::npos) return {};
+    std::string beside = holder.substr(0, separator + 1);
+    beside += name;
+    return beside;
+}
+
+}  // namespace
+
 InputFile open_named_file(const SourceStack& sources, std::string_view name, std::string& opened_path,
-                          std::string& failure) {
+                          std::string& failure, std::string* unused_beside) {
     opened_path = std::string(name);
     InputFile file = InputFile::open(opened_path);
-    if (file.is_open()) return file;
+    std::string beside;
+    if (file.is_open()) {
+        if (unused_beside != nullptr) {
+            beside = beside_holder(sources, name);
+            if (!beside.empty() && file.is_other_file(beside)) *unused_beside = std::move(beside);
+        }
+        return file;
+    }
     const int first_reason = errno;
     failure = cannot("open", name, first_reason);
 
-    const std::string& holder = sources.current_file();
-    const std::size_t separator = holder.find_last_of("/\\");
-    if (name.empty() || name.front() == '/' || name.front() == '\\' || separator == std::string::npos) return file;
-    std::string beside = holder.substr(0, separator + 1);
-    beside += name;
+    beside = beside_holder(sources, name);
+    if (beside.empty()) return file;
     file = InputFile::open(beside);
     if (file.is_open()) {
         opened_path = std::move(beside);
@@ -96,7 +117,15 @@ InputFile open_named_file(const SourceStack& sources, std::string_view name, std
     return file;
 }
 
-Status push_include(SourceStack& sources, Diagnostics& d, bool has_operand, std::string_view operand) {
+void warn_unused_beside(Diagnostics& d, const SourceStack& sources, std::string_view name,
+                        std::string_view beside) {
+    d.line_warning(sources.current_file(), sources.current_line(),
+                   quoted(name) + " is taken from the working directory; " + quoted(beside) +
+                       " beside this file is not used");
+}
+
+Status push_include(SourceStack& sources, Diagnostics& d, bool has_operand, std::string_view operand,
+                    bool warn_unused) {
     if (sources.depth >= MAX_INCLUDE_DEPTH)
         return d.raise(ERR_COULD_NOT_NEST_INCLUDE, "more than " + std::to_string(MAX_INCLUDE_DEPTH) +
                                                        " INCLUDE files open at once");
@@ -106,8 +135,12 @@ Status push_include(SourceStack& sources, Diagnostics& d, bool has_operand, std:
         return d.raise(ERR_ILLEGAL_OPERAND, quoted(operand) + " is no file name in parentheses: INCLUDE (NAME)");
     std::string path;
     std::string failure;
-    InputFile file = open_named_file(sources, operand.substr(1, operand.size() - 2), path, failure);
+    std::string beside;
+    const std::string_view name = operand.substr(1, operand.size() - 2);
+    InputFile file = open_named_file(sources, name, path, failure, warn_unused ? &beside : nullptr);
     if (!file.is_open()) return d.raise(ERR_INVALID_INCLUDE_NAME, failure);
+    // Named while the INCLUDE line is still the current one.
+    if (!beside.empty()) warn_unused_beside(d, sources, name, beside);
     skip_byte_order_mark(file);
     sources.include_files[sources.depth] = std::move(file);
     ++sources.depth;

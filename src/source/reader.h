@@ -34,14 +34,26 @@ void skip_byte_order_mark(InputFile& file);
 // (relative to the working directory), else, when the name does not begin
 // with "/" or "\", the same name in the directory of the file that holds
 // the line. opened_path receives the path that was opened; on failure the
-// file is closed and failure tells the name and the system's reason.
+// file is closed and failure tells the name and the system's reason. When
+// the name opened as written and unused_beside is given, it receives the
+// path beside the holding file if that names another file, which is then
+// not used (it is left as it was otherwise).
 InputFile open_named_file(const SourceStack& sources, std::string_view name, std::string& opened_path,
-                          std::string& failure);
+                          std::string& failure, std::string* unused_beside = nullptr);
+
+// The warning, on the line being read, that `name` was taken from the
+// working directory and the other file `beside` the holding file was not.
+void warn_unused_beside(Diagnostics& diagnostics, const SourceStack& sources, std::string_view name,
+                        std::string_view beside);
 
 // Opens the file named by an INCLUDE operand "(NAME)" as a new level.
 // has_operand false means the statement had no operand field.
-// Failures record their detail in diagnostics.
-Status push_include(SourceStack& sources, Diagnostics& diagnostics, bool has_operand, std::string_view operand);
+// Failures record their detail in diagnostics. With warn_unused (pass 1,
+// so that a line warns once) a file taken from the working directory while
+// another of its name stands beside the holding file draws the warning of
+// warn_unused_beside.
+Status push_include(SourceStack& sources, Diagnostics& diagnostics, bool has_operand, std::string_view operand,
+                    bool warn_unused);
 
 // Closes the innermost INCLUDE file and returns to the file that included it.
 void pop_include(SourceStack& sources);

@@ -192,7 +192,8 @@ private:
         return true;
     }
 
-    // The run of blanks and tabs at the cursor. In an operand field, when it
+    // The run of blanks and tabs at the cursor. The first inside the first
+    // operand field is noted where it stands; in an operand field, when it
     // stands between two letters or digits, the first such run of the line
     // is noted for the warning about joined blanks.
     void skip_blank_run() {
@@ -200,6 +201,8 @@ private:
         std::size_t next = run_start + 1;
         while (next < line_.size() && (line_[next] == ' ' || line_[next] == '\t')) ++next;
         at_ = next;
+        if (index_ == 1 && count() != 0 && out_.first_operand_blank == LineFields::NO_TEXT)
+            out_.first_operand_blank = static_cast<std::int16_t>(count());
         if (index_ != 0 && count() != 0 && out_.joined_blank.empty() && next < line_.size() &&
             is_letter_or_digit(line_[next]) && is_letter_or_digit(out_.field_text[w_ - 1])) {
             note_joined_blank(out_, out_.field_text.data() + field_, count(), line_, run_start, next);

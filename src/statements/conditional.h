@@ -13,11 +13,13 @@ namespace kestrive {
 
 enum ConditionalCode : std::uint16_t { COND_IF = 0, COND_ELSE = 1, COND_ENDIF = 2 };
 
-inline constexpr NameIndex<3> CONDITIONAL_INDEX(std::array<NamedCode, 3>{{
+// The directives by name, and the index that finds them.
+inline constexpr std::array<NamedCode, 3> CONDITIONAL_NAMES{{
     {"IF", COND_IF},
     {"ELSE", COND_ELSE},
     {"ENDIF", COND_ENDIF},
-}});
+}};
+inline constexpr NameIndex<3> CONDITIONAL_INDEX(CONDITIONAL_NAMES);
 
 // The directive of an upper-case name ("IF", "ELSE", "ENDIF"), or nothing.
 // The key form is looked up on every line, so it is inlined where it is

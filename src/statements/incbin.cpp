@@ -151,11 +151,14 @@ Status include_binary(StatementContext& ctx, std::string_view name) {
     const bool bitmap = is_bitmap_name(name);
     std::string path;
     std::string failure;
-    InputFile file = open_named_file(ctx.sources, name, path, failure);
+    std::string beside;
+    // Pass 1 looks for the file beside the source, so that a line warns once.
+    InputFile file = open_named_file(ctx.sources, name, path, failure, ctx.pass.first() ? &beside : nullptr);
     if (!file.is_open()) {
         ctx.console << "Invalid Binary File Name.\n";
         return ctx.diagnostics.raise(ERR_ILLEGAL_BINARY_FORMAT, failure);
     }
+    if (!beside.empty()) warn_unused_beside(ctx.diagnostics, ctx.sources, name, beside);
     std::uint16_t size = 0;
     Status status = bitmap ? convert_bitmap(ctx, file, size) : read_raw_file(ctx, file, size);
     file.close();

@@ -8,6 +8,7 @@
 #include "source/tokenizer.h"
 #include "statements/conditional.h"
 #include "statements/data.h"
+#include "statements/hints.h"
 #include "statements/incbin.h"
 #include "statements/opcodes.h"
 #include "symbols/expression.h"
@@ -167,8 +168,9 @@ Status instruction(StatementContext& ctx) {
     LineOutput& o = ctx.output;
     Diagnostics& d = ctx.diagnostics;
     auto unknown = [&] {
-        return d.raise(ERR_OPERATION_TYPE_MISMATCH,
-                       quoted(f.mnemonic()) + " is no instruction, directive or pseudo-instruction");
+        return d.raise(ERR_OPERATION_TYPE_MISMATCH, quoted(f.mnemonic()) +
+                                                        " is no instruction, directive or pseudo-instruction" +
+                                                        unknown_mnemonic_hints(f));
     };
     if (f.mnemonic().size() > MAX_MNEMONIC_LENGTH) return unknown();
     if (!ctx.pass.org_seen) return d.raise(ERR_ORG_NOT_ENTRY, quoted(f.mnemonic()) + " before the first ORG");
@@ -234,7 +236,8 @@ Status statement(StatementContext& ctx) {
     case PSEUDO_DW:
     case PSEUDO_DL: return assemble_data(ctx, code);
     case PSEUDO_INCLUDE:
-        return push_include(ctx.sources, ctx.diagnostics, ctx.fields.has_field(1), ctx.fields.field(1));
+        return push_include(ctx.sources, ctx.diagnostics, ctx.fields.has_field(1), ctx.fields.field(1),
+                            ctx.pass.first());
     case PSEUDO_INCBIN: return incbin_statement(ctx);
     case PSEUDO_LIST:
     case PSEUDO_NOLIST:

@@ -53,7 +53,8 @@ inline bool fits_in_address_space(std::uint16_t location_counter, std::uint64_t 
 // would reach past 0xFFFF.
 std::string past_end_of_memory(std::uint16_t location_counter, std::uint64_t size);
 
-inline constexpr NameIndex<5> PSEUDO_OP_INDEX(std::array<NamedCode, 12>{{
+// The pseudo-instructions by name, and the index that finds them.
+inline constexpr std::array<NamedCode, 12> PSEUDO_OP_NAMES{{
     {"EQU", PSEUDO_EQU},
     {"ORG", PSEUDO_ORG},
     {"START", PSEUDO_START},
@@ -66,7 +67,8 @@ inline constexpr NameIndex<5> PSEUDO_OP_INDEX(std::array<NamedCode, 12>{{
     {"LIST", PSEUDO_LIST},
     {"NOLIST", PSEUDO_NOLIST},
     {"EJECT", PSEUDO_EJECT},
-}});
+}};
+inline constexpr NameIndex<5> PSEUDO_OP_INDEX(PSEUDO_OP_NAMES);
 
 // The pseudo-instruction of an upper-case name, or nothing. The key form is
 // looked up several times a line, so it is inlined where it is used.
