@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/version.h"
 #include "listing/listing.h"
 #include "run/assembly.h"
 
@@ -108,7 +109,7 @@ int kestrive_main(int argc, const char* const* argv, std::ostream& console, std:
                   AssembledProgram* kept) {
     Diagnostics diagnostics;
     diagnostics.set_stream(&errors, &console);
-    console << TITLE_TEXT << REVISION_TEXT << "\n";
+    console << BANNER_TEXT << "\n";
     if (argc > MAX_ARGUMENT_COUNT) {
         console << "Invalid Parameters.\n";
         diagnostics.error("Invalid Parameters.", "too many arguments: " + std::to_string(argc - 1) + ", at most " +
@@ -121,6 +122,8 @@ int kestrive_main(int argc, const char* const* argv, std::ostream& console, std:
         diagnostics.text(USAGE);
         return 1;
     }
+    // The banner above is the version line.
+    if (std::string_view(argv[1]) == "--version") return 0;
     if (asks_for_help(argv[1])) {
         // No file is looked at: the console shows what a source of that
         // name that cannot be opened would show.
