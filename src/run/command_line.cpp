@@ -110,6 +110,8 @@ int kestrive_main(int argc, const char* const* argv, std::ostream& console, std:
     Diagnostics diagnostics;
     diagnostics.set_stream(&errors, &console);
     console << BANNER_TEXT << "\n";
+    // The banner is the version line; nothing after it counts.
+    if (argc >= 2 && argv[1] != nullptr && std::string_view(argv[1]) == "--version") return 0;
     if (argc > MAX_ARGUMENT_COUNT) {
         console << "Invalid Parameters.\n";
         diagnostics.error("Invalid Parameters.", "too many arguments: " + std::to_string(argc - 1) + ", at most " +
@@ -122,8 +124,6 @@ int kestrive_main(int argc, const char* const* argv, std::ostream& console, std:
         diagnostics.text(USAGE);
         return 1;
     }
-    // The banner above is the version line.
-    if (std::string_view(argv[1]) == "--version") return 0;
     if (asks_for_help(argv[1])) {
         // No file is looked at: the console shows what a source of that
         // name that cannot be opened would show.
