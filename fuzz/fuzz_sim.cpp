@@ -235,6 +235,10 @@ void run_command_line(const std::uint8_t* data, std::size_t size) {
         const std::string message = err.str();
         if (message.empty() || message.back() != '\n' || message.find('\n') != message.size() - 1)
             fail("bad input not reported in one line", message);
+    } else if (text.rfind("usage: kestrive-sim", 0) == 0 || text.rfind("kestrive-sim KESTRIVE ", 0) == 0) {
+        // A value such as -h or --version taken as an option: the help or
+        // the version line instead of a run.
+        if (status != 0 || !err.str().empty()) fail("help or version without status 0", err.str());
     } else if (text.find("stop=") == std::string::npos) {
         fail("output without a stop line", text);
     }

@@ -110,9 +110,11 @@ TEST_F(DisCommandLine, RefusalsGiveOneLineAndStatusOne) {
         {{"--data", "$FFFF:2", path("prog.hex")}, "runs past $FFFF"},
         {{"--data", "$4000:x", path("prog.hex")}, "bad address or length"},
         {{path("prog.txt")}, "cannot tell the format"},
-        {{path("missing.hex")}, "cannot read"},
-        {{path("dir.hex")}, "cannot read"},
-        {{"-o", path("no/such/dir/out.asm"), path("prog.hex")}, "cannot write"},
+        // The system's reason: the opening or the reading failed.
+        {{path("missing.hex")}, "cannot open '" + path("missing.hex") + "': No such file or directory"},
+        {{path("dir.hex")}, "cannot read '" + path("dir.hex") + "': Is a directory"},
+        {{"-o", path("no/such/dir/out.asm"), path("prog.hex")},
+         "cannot write '" + path("no/such/dir/out.asm") + "': No such file or directory"},
         // Control characters in an argument are shown escaped, so that the
         // message stays one line.
         {{"--fro\nb", path("prog.hex")}, "unknown option '--fro\\x0Ab'"},
@@ -183,7 +185,7 @@ TEST_F(DisCommandLine, FailedOutputRemovesOnlyAPlainFile) {
         fs::create_symlink("/dev/full", path("full.asm"));
         const Outcome o = run_dis({"-o", path("full.asm"), path("prog.hex")});
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.err, "kestrive-dis: cannot write " + path("full.asm") + "\n");
+        EXPECT_EQ(o.err, "kestrive-dis: cannot write '" + path("full.asm") + "': No space left on device\n");
         EXPECT_TRUE(fs::is_symlink(path("full.asm")));
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }

@@ -18,6 +18,10 @@
 //              "FILE FROM OLD NEW" on a line, FILE (as under expected/)
 //              must hold the text of FROM (relative to the case
 //              directory) with every OLD replaced by NEW
+//   links      links made in the run directory after the inputs are
+//              copied: "symbolic NAME TARGET" or "hard NAME TARGET" on a
+//              line (git keeps no hard links, and a copied symbolic link
+//              would be a copy of its file)
 //   anything else is an input, copied into the run directory first
 //
 // After the run the directory must hold exactly the inputs and the files of
@@ -39,8 +43,8 @@ using namespace kestrive::testing;
 
 namespace {
 
-const std::set<std::string> META_FILES = {"args",     "script", "console",  "stderr", "status",
-                                          "expected", "same",   "produced", "derive"};
+const std::set<std::string> META_FILES = {"args", "script",   "console", "stderr",  "status",
+                                          "expected", "same", "produced", "derive", "links"};
 
 // All case directories, or only the one named by KESTRIVE_CASE (ctest runs
 // each case as a test of its own that way).
@@ -112,6 +116,16 @@ TEST_P(EndToEnd, Case) {
         std::string name = entry.path().filename().string();
         if (META_FILES.count(name)) continue;
         fs::copy(entry.path(), run_dir.path() / name, fs::copy_options::recursive);
+    }
+    if (fs::exists(case_dir / "links")) {
+        for (const std::string& line : read_args(case_dir / "links")) {
+            const std::vector<std::string> link = words(line);
+            if (link.empty()) continue;
+            ASSERT_TRUE(link.size() == 3 && (link[0] == "symbolic" || link[0] == "hard"))
+                << "a line of links must be symbolic|hard NAME TARGET: " << line;
+            if (link[0] == "symbolic") fs::create_symlink(link[2], run_dir.path() / link[1]);
+            else fs::create_hard_link(run_dir.path() / link[2], run_dir.path() / link[1]);
+        }
     }
     for (const auto& f : list_files(run_dir.path())) must_exist.insert(f);
     std::vector<std::string> expected_files;

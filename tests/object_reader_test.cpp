@@ -163,6 +163,11 @@ TEST(ObjectReader, FormatFromExtension) {
     EXPECT_EQ(object_format_of_path("a.DMP"), ObjectFormat::DMP);
     EXPECT_EQ(object_format_of_path("a.pbf"), ObjectFormat::PBF);
     EXPECT_EQ(object_format_of_path("a\\b.Bin"), ObjectFormat::BIN);
+    // .ihx is the other usual name of Intel HEX files.
+    EXPECT_EQ(object_format_of_path("a.ihx"), ObjectFormat::HEX);
+    EXPECT_EQ(object_format_of_path("dir/A.IHX"), ObjectFormat::HEX);
+    EXPECT_EQ(object_format_of_path("a.ih"), std::nullopt);
+    EXPECT_EQ(object_format_of_path("a.ihex"), std::nullopt);
     EXPECT_EQ(object_format_of_path("a.hex.txt"), std::nullopt);
     EXPECT_EQ(object_format_of_path("dir.hex/file"), std::nullopt);
     EXPECT_EQ(object_format_of_path("hex"), std::nullopt);

@@ -10,6 +10,9 @@
 //            fragments, one a line, that standard error must hold; it
 //            must then be exactly one line
 //   status   the expected exit status (0 when absent)
+//   expected/
+//            files the run must leave, byte for byte: an input listed
+//            here must be left as it was
 //   anything else is an input, copied into the run directory first
 //
 // Examples: every examples/*.sim is run as `kestrive-sim @NAME.sim` in a
@@ -55,7 +58,7 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-const std::set<std::string> META_FILES = {"args", "stdout", "stderr", "stderr_contains", "status"};
+const std::set<std::string> META_FILES = {"args", "stdout", "stderr", "stderr_contains", "status", "expected"};
 
 class SimCase : public ::testing::TestWithParam<std::string> {};
 
@@ -83,6 +86,17 @@ TEST_P(SimCase, Run) {
     int expected_status = 0;
     if (fs::exists(case_dir / "status")) expected_status = std::stoi(read_file(case_dir / "status"));
     EXPECT_EQ(expected_status, run.status) << "exit status; standard error: " << run.errors;
+    if (fs::exists(case_dir / "expected")) {
+        for (const std::string& name : list_files(case_dir / "expected")) {
+            if (!fs::exists(run_dir.path() / name)) {
+                ADD_FAILURE() << "missing file " << name;
+                continue;
+            }
+            const std::string expected = read_file(case_dir / "expected" / name);
+            const std::string actual = read_file(run_dir.path() / name);
+            EXPECT_TRUE(expected == actual) << name << ": " << describe_difference(expected, actual);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SimCase, ::testing::ValuesIn(case_names()), test_name);

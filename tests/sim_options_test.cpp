@@ -72,6 +72,67 @@ TEST(SimOptions, ParsesEveryOption) {
     ASSERT_EQ(o.expect_irams.size(), 1u);
 }
 
+// --help, -h and --version end the parsing where they stand: no program is
+// needed and what follows is not looked at; before them every argument
+// counts as before.
+TEST(SimOptions, HelpAndVersionEndTheParsing) {
+    struct Case {
+        std::vector<std::string> args;
+        bool help;
+        bool version;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, true, false},
+        {{"-h"}, true, false},
+        {{"--version"}, false, true},
+        {{"prog.asm", "--trace", "-h", "--bogus", "second.asm"}, true, false},
+        {{"--version", "--help"}, false, true},
+        // A value is no request, even when it looks like one.
+        {{"--stub", "--help", "prog.asm"}, false, false},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string error;
+        EXPECT_TRUE(parse_options(plain(c.args), o, error)) << c.args.front() << ": " << error;
+        EXPECT_EQ(o.help, c.help) << c.args.front();
+        EXPECT_EQ(o.version, c.version) << c.args.front();
+    }
+    Options o;
+    std::string error;
+    EXPECT_FALSE(parse_options(plain({"--bogus", "--help"}), o, error));
+    EXPECT_EQ(error, "unknown option --bogus");
+}
+
+// The help names every option that the parser takes, with its value.
+TEST(SimOptions, HelpNamesEveryOption) {
+    const std::string help = help_text();
+    for (const std::string_view option :
+         {"--load ADDR", "--entry VALUE", "--flat", "--stub VALUE", "--set NAME=VALUE", "--iram ADDR=HEX",
+          "--poke VALUE=HEX", "--in-a VALUE", "--in-b VALUE", "--test-byte VALUE", "--xin 0|1", "--steps N",
+          "--cycles N", "--trace", "--state", "--dump VALUE:LEN", "--expect NAME=VALUE", "--expect-mem VALUE=HEX",
+          "--expect-iram ADDR=HEX", "@FILE", "-h, --help", "--version"}) {
+        EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+        // Each parses as an option (the value given where one is taken).
+        if (option.starts_with("--") && option != "--version" && option != "--help") {
+            const std::string name(option.substr(0, option.find(' ')));
+            std::vector<std::string> args = {name};
+            if (option.find(' ') != std::string_view::npos) {
+                const std::string_view value = option.substr(option.find(' ') + 1);
+                args.push_back(value == "NAME=VALUE"       ? "A=1"
+                               : value.ends_with("=HEX")   ? "10=00"
+                               : value == "VALUE:LEN"      ? "1:1"
+                                                           : "1");
+            }
+            args.push_back("prog.asm");
+            Options o;
+            std::string error;
+            EXPECT_TRUE(parse_options(plain(args), o, error)) << option << ": " << error;
+        }
+    }
+    EXPECT_TRUE(help.starts_with("usage: kestrive-sim [OPTION...] PROGRAM\n")) << help;
+    EXPECT_TRUE(help.ends_with("see man kestrive-sim\n")) << help;
+}
+
 TEST(SimOptions, DefaultsWithoutOptions) {
     Options o;
     std::string error;
@@ -255,9 +316,11 @@ TEST(SimArgumentFiles, RefusesUnreadableAndEndlessFiles) {
     std::vector<Argument> expanded;
     std::string error;
     EXPECT_FALSE(expand_arguments({at_file(dir.path() / "none.sim")}, expanded, error));
-    EXPECT_NE(error.find("none.sim"), std::string::npos) << error;
+    EXPECT_EQ(error, "cannot open argument file '" + (dir.path() / "none.sim").string() +
+                         "': No such file or directory");
 
     EXPECT_FALSE(expand_arguments({at_file(dir.path())}, expanded, error)) << "a directory is no argument file";
+    EXPECT_EQ(error, "cannot read argument file '" + dir.path().string() + "': Is a directory");
 
     write_file(dir.path() / "self.sim", "@self.sim\n");
     EXPECT_FALSE(expand_arguments({at_file(dir.path() / "self.sim")}, expanded, error));

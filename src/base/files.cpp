@@ -6,11 +6,87 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/diagnostics.h"
+
 namespace kestrive {
 
 bool remove_partial_output(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::remove(path.c_str()) == 0;
+}
+
+std::string describe_failure(const FileFailure& failure, std::string_view path, std::string_view kind) {
+    std::string text = "cannot ";
+    text += failure.step;
+    if (!kind.empty()) {
+        text += ' ';
+        text += kind;
+    }
+    text += " '";
+    text += path;
+    text += "': ";
+    text += system_reason(failure.reason);
+    return text;
+}
+
+namespace {
+
+// Opens path for reading; a directory is closed again and fails at "read".
+std::optional<FileFailure> open_for_reading(const std::string& path, std::FILE*& file) {
+    file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return FileFailure{"open", errno};
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int reason = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        std::fclose(file);
+        file = nullptr;
+        return FileFailure{S_ISDIR(info.st_mode) ? "read" : "open", reason};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileFailure> check_readable(const std::string& path) {
+    std::FILE* file = nullptr;
+    if (auto failure = open_for_reading(path, file)) return failure;
+    std::fclose(file);
+    return std::nullopt;
+}
+
+std::optional<FileFailure> read_whole_file(const std::string& path, std::string& contents) {
+    std::FILE* file = nullptr;
+    if (auto failure = open_for_reading(path, file)) return failure;
+    contents.clear();
+    char block[16384];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) != 0) contents.append(block, got);
+    const int reason = errno;
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return FileFailure{"read", reason};
+    return std::nullopt;
+}
+
+std::optional<FileFailure> write_whole_file(const std::string& path, std::string_view contents) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return FileFailure{"write", errno};
+    const bool written = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+    int reason = errno;
+    // The close writes what stdio still holds, so it can fail too (a full
+    // device).
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return std::nullopt;
+    if (written) reason = errno;
+    remove_partial_output(path);
+    return FileFailure{"write", reason};
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 void InputFile::take(InputFile& other) noexcept {

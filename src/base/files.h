@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,34 @@ namespace kestrive {
 // that a user named as the output is left as it is. True when it removed
 // the file.
 bool remove_partial_output(const std::string& path);
+
+// Why a whole file could not be read or written: the step that failed
+// ("open", "read" or "write") and the system's error number.
+struct FileFailure {
+    std::string_view step;
+    int reason = 0;
+};
+
+// "cannot STEP 'PATH': REASON", or "cannot STEP KIND 'PATH': REASON" with
+// a kind of file; the path as given (the caller escapes control
+// characters).
+std::string describe_failure(const FileFailure& failure, std::string_view path, std::string_view kind = {});
+
+// Opens a file for reading and makes sure it is no directory, reading
+// nothing. A directory fails at "read" with EISDIR, as reading it would.
+std::optional<FileFailure> check_readable(const std::string& path);
+
+// The whole file in contents; a directory fails at "read" with EISDIR.
+std::optional<FileFailure> read_whole_file(const std::string& path, std::string& contents);
+
+// Creates or empties the file and writes contents as its bytes; every
+// failure is at "write". After a failed write the partial file is removed
+// as remove_partial_output does.
+std::optional<FileFailure> write_whole_file(const std::string& path, std::string_view contents);
+
+// True when both paths lead to one existing file: the same device and
+// inode, however the names reach it (a symbolic link, a hard link, "./").
+bool same_file(const std::string& a, const std::string& b);
 
 class InputFile {
 public:

@@ -1,9 +1,6 @@
 #include "disasm/dis_command_line.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -11,6 +8,7 @@
 
 #include "base/diagnostics.h"
 #include "base/files.h"
+#include "base/version.h"
 #include "disasm/disassembler.h"
 #include "symbols/constants.h"
 
@@ -19,7 +17,17 @@ namespace kestrive {
 namespace {
 
 constexpr std::string_view PROGRAM = "kestrive-dis";
-constexpr std::string_view USAGE = "usage: kestrive-dis [--load ADDR] [--data ADDR:LEN]... [-o FILE] OBJECT\n";
+constexpr std::string_view HELP =
+    "usage: kestrive-dis [--load ADDR] [--data ADDR:LEN]... [-o FILE] OBJECT\n"
+    "       kestrive-dis --help | --version\n"
+    "turns an object file (.hex or .ihx, .dmp, .pbf, .bin) back into source that kestrive assembles\n"
+    "to the same bytes\n"
+    "  --load ADDR      the address of the first byte of a .bin object (required for .bin)\n"
+    "  --data ADDR:LEN  writes the LEN bytes from ADDR as DB lines; may be repeated\n"
+    "  -o FILE          writes the source to FILE instead of standard output (never over OBJECT)\n"
+    "  -h, --help       shows this help\n"
+    "  --version        shows the program's name and revision\n"
+    "see man kestrive-dis\n";
 
 struct Options {
     std::optional<std::uint16_t> load_address;
@@ -34,7 +42,8 @@ public:
     Parser(int argc, const char* const* argv, std::ostream& err) : argc_(argc), argv_(argv), err_(err) {}
 
     // Nothing when the options were refused (the message is printed).
-    std::optional<Options> parse(bool& help) {
+    // help or version set: the request was given (the rest is not read).
+    std::optional<Options> parse(bool& help, bool& version) {
         Options options;
         bool options_end = false;
         for (int i = 1; i < argc_ && argv_[i] != nullptr; ++i) {
@@ -48,6 +57,9 @@ public:
                 options_end = true;
             } else if (arg == "--help" || arg == "-h") {
                 help = true;
+                return options;
+            } else if (arg == "--version") {
+                version = true;
                 return options;
             } else if (auto value = value_of(arg, "--load", i)) {
                 std::uint16_t address = 0;
@@ -126,34 +138,19 @@ private:
     bool missing_value_ = false;
 };
 
-bool read_whole_file(const std::string& path, std::string& contents) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool write_whole_file(const std::string& path, const std::string& contents) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    file.close();
-    if (!file) {
-        // A partial source would reassemble to a different program.
-        remove_partial_output(path);
-        return false;
-    }
-    return true;
-}
-
 // The whole program; a failure writes exactly one message line to err.
 int run_dis(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     bool help = false;
-    const std::optional<Options> parsed = Parser(argc, argv, err).parse(help);
-    if (help) {
-        out << USAGE;
+    bool version = false;
+    const std::optional<Options> parsed = Parser(argc, argv, err).parse(help, version);
+    if (help || version) {
+        if (help) out << HELP;
+        else out << PROGRAM << ' ' << BANNER_TEXT << '\n';
+        out.flush();
+        if (!out) {
+            err << PROGRAM << ": cannot write the standard output\n";
+            return 1;
+        }
         return 0;
     }
     if (!parsed) return 1;
@@ -162,7 +159,8 @@ int run_dis(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     const std::optional<ObjectFormat> format = object_format_of_path(path);
     if (!format) {
-        err << PROGRAM << ": " << path << ": cannot tell the format (the name must end in .hex, .dmp, .pbf or .bin)\n";
+        err << PROGRAM << ": " << path
+            << ": cannot tell the format (the name must end in .hex, .ihx, .dmp, .pbf or .bin)\n";
         return 1;
     }
     if (*format == ObjectFormat::BIN && !options.load_address) {
@@ -174,8 +172,15 @@ int run_dis(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return 1;
     }
     std::string contents;
-    if (!read_whole_file(path, contents)) {
-        err << PROGRAM << ": cannot read " << path << "\n";
+    if (const std::optional<FileFailure> failure = read_whole_file(path, contents)) {
+        err << PROGRAM << ": " << describe_failure(*failure, path) << "\n";
+        return 1;
+    }
+    // Writing over the object, by its own name or through a link, would
+    // leave source where the object was.
+    if (options.output_path && same_file(*options.output_path, path)) {
+        err << PROGRAM << ": -o '" << *options.output_path << "' would overwrite the object file '" << path
+            << "'\n";
         return 1;
     }
     const ObjectReadResult object = read_object(*format, contents, options.load_address.value_or(0));
@@ -193,8 +198,10 @@ int run_dis(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return 1;
     }
     if (options.output_path) {
-        if (!write_whole_file(*options.output_path, result.source)) {
-            err << PROGRAM << ": cannot write " << *options.output_path << "\n";
+        // A partial source would reassemble to a different program: a
+        // failed write takes it away.
+        if (const std::optional<FileFailure> failure = write_whole_file(*options.output_path, result.source)) {
+            err << PROGRAM << ": " << describe_failure(*failure, *options.output_path) << "\n";
             return 1;
         }
     } else {

@@ -6,8 +6,10 @@
 
 namespace kestrive {
 
-// kestrive-dis [--load ADDR] [--data ADDR:LEN]... [-o FILE] OBJECT
-// The source goes to out unless -o names a file; messages go to err.
+// kestrive-dis [--load ADDR] [--data ADDR:LEN]... [-o FILE] OBJECT, or
+// kestrive-dis --help | --version.
+// The source goes to out unless -o names a file (one that is not OBJECT
+// itself); the help and the version line go to out; messages go to err.
 // Returns the exit status: 0 on success, 1 on any failure.
 int kestrive_dis_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 

@@ -10,6 +10,7 @@
 #include "base/diagnostics.h"
 #include "base/error_codes.h"
 #include "base/files.h"
+#include "base/version.h"
 #include "source/line_fields.h"
 #include "statements/line_output.h"
 #include "statements/pass_state.h"
@@ -17,8 +18,6 @@
 
 namespace kestrive {
 
-inline constexpr std::string_view TITLE_TEXT = "KESTRIVE ";
-inline constexpr std::string_view REVISION_TEXT = "Rev " KESTRIVE_VERSION;
 inline constexpr std::size_t BYTES_PER_LISTING_LINE = 4;
 inline constexpr std::size_t COMMENT_COLUMN = 30;
 inline constexpr std::size_t ERROR_TABLE_ROWS = 28;

@@ -253,7 +253,7 @@ std::optional<ObjectFormat> object_format_of_path(std::string_view path) {
     for (char& c : extension) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    if (extension == "hex") return ObjectFormat::HEX;
+    if (extension == "hex" || extension == "ihx") return ObjectFormat::HEX;
     if (extension == "dmp") return ObjectFormat::DMP;
     if (extension == "pbf") return ObjectFormat::PBF;
     if (extension == "bin") return ObjectFormat::BIN;

@@ -48,8 +48,9 @@ struct ObjectReadResult {
     bool ok() const { return !error.has_value(); }
 };
 
-// The format named by the path's extension, upper or lower case: .hex,
-// .dmp, .pbf, .bin. Nothing for any other name.
+// The format named by the path's extension, upper or lower case: .hex
+// (or .ihx, the other usual name of Intel HEX files), .dmp, .pbf, .bin.
+// Nothing for any other name.
 std::optional<ObjectFormat> object_format_of_path(std::string_view path);
 
 // Reads a whole file in the given format. load_address is where a BIN

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/version.h"
 #include "listing/listing.h"
 #include "run/assembly.h"
 
@@ -108,7 +109,9 @@ int kestrive_main(int argc, const char* const* argv, std::ostream& console, std:
                   AssembledProgram* kept) {
     Diagnostics diagnostics;
     diagnostics.set_stream(&errors, &console);
-    console << TITLE_TEXT << REVISION_TEXT << "\n";
+    console << BANNER_TEXT << "\n";
+    // The banner is the version line; nothing after it counts.
+    if (argc >= 2 && argv[1] != nullptr && std::string_view(argv[1]) == "--version") return 0;
     if (argc > MAX_ARGUMENT_COUNT) {
         console << "Invalid Parameters.\n";
         diagnostics.error("Invalid Parameters.", "too many arguments: " + std::to_string(argc - 1) + ", at most " +

@@ -1,9 +1,9 @@
 #include "sim/options.h"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "base/files.h"
 
 namespace kestrive::sim {
 
@@ -53,17 +53,13 @@ bool expand_file(const std::string& path, int depth, std::vector<Argument>& expa
         error = "argument files nested too deeply at @" + path;
         return false;
     }
-    std::error_code ec;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
-        error = "cannot read argument file " + path;
+    std::string text;
+    if (const std::optional<FileFailure> failure = read_whole_file(path, text)) {
+        error = describe_failure(*failure, path, "argument file");
         return false;
     }
     const std::string directory = directory_of(path);
-    std::istringstream lines(text.str());
+    std::istringstream lines(text);
     std::string raw_line;
     while (std::getline(lines, raw_line)) {
         std::string_view line = trim(raw_line);
@@ -102,29 +98,46 @@ struct OptionName {
     std::string_view name;
     Kind kind;
     bool takes_value;
+    // For the help: how the value is written, and what the option does.
+    std::string_view value;
+    std::string_view description;
 };
 
 constexpr std::array<OptionName, 19> OPTION_NAMES = {{
-    {"--load", Kind::LOAD, true},
-    {"--entry", Kind::ENTRY, true},
-    {"--flat", Kind::FLAT, false},
-    {"--stub", Kind::STUB, true},
-    {"--set", Kind::SET, true},
-    {"--iram", Kind::IRAM, true},
-    {"--poke", Kind::POKE, true},
-    {"--in-a", Kind::IN_A, true},
-    {"--in-b", Kind::IN_B, true},
-    {"--test-byte", Kind::TEST_BYTE, true},
-    {"--xin", Kind::XIN, true},
-    {"--steps", Kind::STEPS, true},
-    {"--cycles", Kind::CYCLES, true},
-    {"--trace", Kind::TRACE, false},
-    {"--state", Kind::STATE, false},
-    {"--dump", Kind::DUMP, true},
-    {"--expect", Kind::EXPECT, true},
-    {"--expect-mem", Kind::EXPECT_MEM, true},
-    {"--expect-iram", Kind::EXPECT_IRAM, true},
+    {"--load", Kind::LOAD, true, "ADDR", "the load address of a .bin program, which requires it"},
+    {"--entry", Kind::ENTRY, true, "VALUE", "the address at which the run starts (--set PC=VALUE)"},
+    {"--flat", Kind::FLAT, false, "", "all 64 KB is RAM: reaching 0000 to 1FFF does not stop the run"},
+    {"--stub", Kind::STUB, true, "VALUE", "reaching the address returns at once, as an RTN there would"},
+    {"--set", Kind::SET, true, "NAME=VALUE", "sets a register before the run"},
+    {"--iram", Kind::IRAM, true, "ADDR=HEX", "writes bytes into internal RAM (00 to 5F) before the run"},
+    {"--poke", Kind::POKE, true, "VALUE=HEX", "writes bytes into memory, over the program, before the run"},
+    {"--in-a", Kind::IN_A, true, "VALUE", "the byte that INA reads (default 00)"},
+    {"--in-b", Kind::IN_B, true, "VALUE", "the byte that INB reads (default 00)"},
+    {"--test-byte", Kind::TEST_BYTE, true, "VALUE", "the byte that TEST tests (default 00)"},
+    {"--xin", Kind::XIN, true, "0|1", "the level of Xin that CUP and CDN wait on (default 0)"},
+    {"--steps", Kind::STEPS, true, "N", "stops after N instructions"},
+    {"--cycles", Kind::CYCLES, true, "N", "stops once N cycles are reached (default 100000000)"},
+    {"--trace", Kind::TRACE, false, "", "writes one line for every instruction run"},
+    {"--state", Kind::STATE, false, "", "writes the whole state block at the end, not only the stop line"},
+    {"--dump", Kind::DUMP, true, "VALUE:LEN", "writes LEN bytes of memory from VALUE at the end, 16 a line"},
+    {"--expect", Kind::EXPECT, true, "NAME=VALUE", "checks a register, steps or cycles at the end"},
+    {"--expect-mem", Kind::EXPECT_MEM, true, "VALUE=HEX", "checks bytes of memory at the end"},
+    {"--expect-iram", Kind::EXPECT_IRAM, true, "ADDR=HEX", "checks bytes of internal RAM at the end"},
 }};
+
+// The options that ask for the help or the version instead of a run.
+bool asks_for_help(std::string_view text) { return text == "--help" || text == "-h"; }
+bool asks_for_version(std::string_view text) { return text == "--version"; }
+
+constexpr std::size_t HELP_OPTION_WIDTH = 24;
+
+void append_help_line(std::string& out, std::string_view option, std::string_view description) {
+    out += "  ";
+    out += option;
+    out.append(option.size() < HELP_OPTION_WIDTH ? HELP_OPTION_WIDTH - option.size() : 1, ' ');
+    out += description;
+    out += '\n';
+}
 
 // NAME=VALUE with a known register name.
 bool parse_assignment(std::string_view option, const std::string& text, Assignment& out, std::string& error) {
@@ -245,11 +258,41 @@ bool expand_arguments(const std::vector<std::string>& raw, std::vector<Argument>
     return true;
 }
 
+std::string help_text() {
+    std::string out =
+        "usage: kestrive-sim [OPTION...] PROGRAM\n"
+        "       kestrive-sim --help | --version\n"
+        "runs PROGRAM, a source (assembled first, as kestrive does) or an object file (.hex or .ihx,\n"
+        ".dmp, .pbf, .bin), on a model of the CPU and reports how it stopped; exit status 0 when it\n"
+        "returned, halted or reached --steps and every check held\n";
+    for (const OptionName& option : OPTION_NAMES) {
+        std::string usage(option.name);
+        if (option.takes_value) {
+            usage += ' ';
+            usage += option.value;
+        }
+        append_help_line(out, usage, option.description);
+    }
+    append_help_line(out, "@FILE", "reads further arguments from FILE, one a line");
+    append_help_line(out, "-h, --help", "shows this help");
+    append_help_line(out, "--version", "shows the program's name and revision");
+    out +=
+        "options marked VALUE take a constant ($4000, 0x4000, 16384) or a name of a source's map;\n"
+        "the options that set, write or check may be repeated\n"
+        "see man kestrive-sim\n";
+    return out;
+}
+
 bool parse_options(const std::vector<Argument>& arguments, Options& options, std::string& error) {
     bool have_program = false;
     std::size_t checks = 0;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& text = arguments[i].text;
+        // The rest is not looked at: the run shows the help or the version.
+        if (asks_for_help(text) || asks_for_version(text)) {
+            (asks_for_help(text) ? options.help : options.version) = true;
+            return true;
+        }
         if (text.empty() || text.front() != '-') {
             if (have_program) {
                 error = "a second program " + text + " (only one PROGRAM may be given)";

@@ -59,6 +59,10 @@ struct DumpRequest {
 inline constexpr std::uint64_t DEFAULT_CYCLE_LIMIT = 100'000'000;
 
 struct Options {
+    // --help (or -h) and --version: the run shows the text and does
+    // nothing else.
+    bool help = false;
+    bool version = false;
     std::string program;
     std::optional<ValueArgument> load;
     // --set and --entry in the order given; --entry is an assignment to PC.
@@ -89,8 +93,12 @@ bool expand_arguments(const std::vector<std::string>& raw, std::vector<Argument>
 
 // Parses expanded arguments. Returns false with a one-line message in error
 // for an unknown option, a missing or malformed value, or a missing or
-// second PROGRAM.
+// second PROGRAM. --help or --version ends the parsing with help or
+// version set; no PROGRAM is needed then.
 bool parse_options(const std::vector<Argument>& arguments, Options& options, std::string& error);
+
+// The synopsis and every option with a line on what it does, for --help.
+std::string help_text();
 
 // A decimal count of any size; values past the 64-bit range saturate.
 std::optional<std::uint64_t> parse_count(std::string_view text);

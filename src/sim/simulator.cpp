@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <utility>
 
 #include "base/diagnostics.h"
+#include "base/files.h"
+#include "base/version.h"
 #include "cpu/machine.h"
 #include "disasm/decode.h"
 #include "objects/object_reader.h"
@@ -21,6 +20,7 @@ namespace kestrive::sim {
 
 namespace {
 
+constexpr std::string_view PROGRAM = "kestrive-sim";
 constexpr std::string_view PROGRAM_NAME = "kestrive-sim: ";
 // Trace text is handed to the stream in pieces of about this size.
 constexpr std::size_t TRACE_FLUSH_SIZE = 1 << 16;
@@ -35,23 +35,6 @@ struct LoadedProgram {
 
 enum class LoadResult : std::uint8_t { LOADED, BAD_INPUT, ASSEMBLY_FAILED };
 
-std::optional<std::string> read_whole_file(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
-}
-
-bool readable_file(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return false;
-    return std::ifstream(path, std::ios::binary).is_open();
-}
-
 LoadResult load_program(const Options& options, const ResolvedOptions& resolved, std::ostream& err,
                         LoadedProgram& program, std::string& error) {
     const std::optional<ObjectFormat> format = object_format_of_path(options.program);
@@ -64,8 +47,8 @@ LoadResult load_program(const Options& options, const ResolvedOptions& resolved,
         return LoadResult::BAD_INPUT;
     }
     if (!format) {
-        if (!readable_file(options.program)) {
-            error = "cannot read " + options.program;
+        if (const std::optional<FileFailure> failure = check_readable(options.program)) {
+            error = describe_failure(*failure, options.program);
             return LoadResult::BAD_INPUT;
         }
         AssembledProgram assembled;
@@ -76,16 +59,16 @@ LoadResult load_program(const Options& options, const ResolvedOptions& resolved,
         return LoadResult::LOADED;
     }
 
-    const std::optional<std::string> contents = read_whole_file(options.program);
-    if (!contents) {
-        error = "cannot read " + options.program;
+    std::string contents;
+    if (const std::optional<FileFailure> failure = read_whole_file(options.program, contents)) {
+        error = describe_failure(*failure, options.program);
         return LoadResult::BAD_INPUT;
     }
-    if (*format == ObjectFormat::BIN && resolved.load + contents->size() > cpu::MEMORY_SIZE) {
-        error = options.program + ": " + std::to_string(contents->size()) + " bytes from the load address run past FFFF";
+    if (*format == ObjectFormat::BIN && resolved.load + contents.size() > cpu::MEMORY_SIZE) {
+        error = options.program + ": " + std::to_string(contents.size()) + " bytes from the load address run past FFFF";
         return LoadResult::BAD_INPUT;
     }
-    ObjectReadResult read = read_object(*format, *contents, resolved.load);
+    ObjectReadResult read = read_object(*format, contents, resolved.load);
     if (!read.ok()) {
         error = describe_read_error(options.program, *read.error);
         return LoadResult::BAD_INPUT;
@@ -218,6 +201,12 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
     Options options;
     if (!expand_arguments(arguments, expanded, error) || !parse_options(expanded, options, error))
         return refuse(err, error);
+    if (options.help || options.version) {
+        if (options.help) out << help_text();
+        else out << PROGRAM << ' ' << BANNER_TEXT << '\n';
+        out.flush();
+        return out ? 0 : refuse(err, "cannot write the standard output");
+    }
 
     // Constants are checked before anything is read or assembled; names
     // once the program's map is known.

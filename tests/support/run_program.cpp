@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -45,6 +46,19 @@ RunResult run_kestrive_as(int user, const fs::path& dir, const std::vector<std::
 
 RunResult run_program(const std::string& program, const fs::path& dir, const std::vector<std::string>& args,
                       int user) {
+    // Another user may not reach the build directory (a checkout in a home
+    // directory of mode 0700, say): that run starts a copy of the program
+    // from a scratch directory that every user can enter.
+    std::optional<TempDir> scratch;
+    std::string path = program;
+    if (user >= 0) {
+        scratch.emplace();
+        fs::permissions(scratch->path(), fs::perms(0755));
+        const fs::path copy = scratch->path() / fs::path(program).filename();
+        fs::copy_file(program, copy);
+        fs::permissions(copy, fs::perms(0755));
+        path = copy.string();
+    }
     const fs::path out_path = dir.parent_path() / (dir.filename().string() + ".console");
     const fs::path err_path = dir.parent_path() / (dir.filename().string() + ".errors");
     RunResult result;
@@ -70,7 +84,6 @@ RunResult run_program(const std::string& program, const fs::path& dir, const std
         close(err_fd);
         close(in_fd);
         std::vector<char*> argv;
-        std::string path = program;
         argv.push_back(path.data());
         std::vector<std::string> copies = args;
         for (auto& a : copies) argv.push_back(a.data());

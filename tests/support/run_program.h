@@ -34,7 +34,9 @@ RunResult run_kestrive(const std::filesystem::path& dir, const std::vector<std::
 
 // Runs a built program of the project, by its path, the same way. With a
 // user id of 0 or more (the caller being the superuser), the program runs
-// under that user and its group, for which permission checks apply.
+// under that user and its group, for which permission checks apply; it
+// then starts a copy of the program in a scratch directory open to every
+// user, so that where the build lives does not matter.
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
                       const std::vector<std::string>& args, int user = -1);
 
