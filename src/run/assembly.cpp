@@ -269,6 +269,16 @@ int derive_file_names(Assembly& run) {
         run.diagnostics.error("Invalid Source File Name.", cannot("open", source, reason));
         return 1;
     }
+    // A listing or object name that is a link to the source (or the source
+    // through another spelling of its path) would be written over it.
+    for (const std::string* output : {&run.listing_path, &run.object_path}) {
+        if (!same_file(*output, source)) continue;
+        run.out() << "Invalid Source File Name.\n";
+        run.diagnostics.error("Invalid Source File Name.",
+                              quoted(*output) + " is the source " + quoted(source) + " itself: writing it would "
+                              "overwrite the source");
+        return 1;
+    }
     skip_byte_order_mark(run.sources.source_file);
     run.out() << "Input : " << source << " \n";
     std::size_t dot = run.base_name.rfind('.');
