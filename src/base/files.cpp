@@ -121,6 +121,18 @@ InputFile InputFile::open(const std::string& path) {
     return InputFile{f};
 }
 
+std::optional<FileIdentity> identity_of(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+std::optional<FileIdentity> InputFile::identity() const {
+    struct stat status {};
+    if (file_ == nullptr || fstat(fileno(file_), &status) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 bool InputFile::is_other_file(const std::string& path) const {
     struct stat mine {};
     struct stat other {};

@@ -47,6 +47,16 @@ std::optional<FileFailure> write_whole_file(const std::string& path, std::string
 // inode, however the names reach it (a symbolic link, a hard link, "./").
 bool same_file(const std::string& a, const std::string& b);
 
+// What tells one file from every other: its device and inode.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a path leads to; nothing when there is none.
+std::optional<FileIdentity> identity_of(const std::string& path);
+
 class InputFile {
 public:
     InputFile() = default;
@@ -69,6 +79,8 @@ public:
     // file has open (another device or inode): a second name of the same
     // file, such as a link or the same path spelt differently, is not.
     bool is_other_file(const std::string& path) const;
+    // The identity of the open file; nothing when none is open.
+    std::optional<FileIdentity> identity() const;
 
     // The bytes already read ahead and not yet taken; refills the buffer
     // when it is empty. An empty view means end of file.

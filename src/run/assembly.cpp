@@ -225,6 +225,15 @@ bool assemble(Assembly& run, AssembledProgram* kept) {
         return false;
     }
     if (image_offset != 0) {
+        // An INCLUDE or INCBIN file of this run may bear the object's name.
+        if (const std::optional<FileIdentity> object = identity_of(run.object_path);
+            object && run.sources.was_read(*object)) {
+            run.out() << "File Create Error.\n";
+            run.diagnostics.error("File Create Error.", quoted(run.object_path) +
+                                                            " is a file this assembly read: writing it would "
+                                                            "overwrite an input");
+            return false;
+        }
         const ObjectLayout layout{run.pass.load_address, run.pass.location_counter, run.pass.exec_address,
                                   run.pass.start_seen};
         const std::span<const std::uint8_t> image(run.object_image.data(),
@@ -279,6 +288,8 @@ int derive_file_names(Assembly& run) {
                               "overwrite the source");
         return 1;
     }
+    run.sources.read_files.clear();
+    run.sources.note_read(run.sources.source_file);
     skip_byte_order_mark(run.sources.source_file);
     run.out() << "Input : " << source << " \n";
     std::size_t dot = run.base_name.rfind('.');

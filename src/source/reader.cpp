@@ -141,6 +141,7 @@ Status push_include(SourceStack& sources, Diagnostics& d, bool has_operand, std:
     if (!file.is_open()) return d.raise(ERR_INVALID_INCLUDE_NAME, failure);
     // Named while the INCLUDE line is still the current one.
     if (!beside.empty()) warn_unused_beside(d, sources, name, beside);
+    sources.note_read(file);
     skip_byte_order_mark(file);
     sources.include_files[sources.depth] = std::move(file);
     ++sources.depth;

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/diagnostics.h"
 #include "base/files.h"
@@ -28,6 +30,18 @@ struct SourceStack {
     // Set when a level's last line had no line feed (or a Ctrl-Z ended it):
     // that line was read, and the level's next read is its end.
     std::array<bool, MAX_INCLUDE_DEPTH + 1> ended{};
+    // Every file the run has read: the source, each INCLUDE and INCBIN
+    // file, once each, so that no output is written over one of them.
+    std::vector<FileIdentity> read_files;
+
+    void note_read(const InputFile& file) {
+        const std::optional<FileIdentity> identity = file.identity();
+        if (identity && std::find(read_files.begin(), read_files.end(), *identity) == read_files.end())
+            read_files.push_back(*identity);
+    }
+    bool was_read(const FileIdentity& identity) const {
+        return std::find(read_files.begin(), read_files.end(), identity) != read_files.end();
+    }
 
     // The file that supplies the next line.
     InputFile& current_input() { return depth != 0 ? include_files[depth - 1] : source_file; }

@@ -159,6 +159,7 @@ Status include_binary(StatementContext& ctx, std::string_view name) {
         return ctx.diagnostics.raise(ERR_ILLEGAL_BINARY_FORMAT, failure);
     }
     if (!beside.empty()) warn_unused_beside(ctx.diagnostics, ctx.sources, name, beside);
+    ctx.sources.note_read(file);
     std::uint16_t size = 0;
     Status status = bitmap ? convert_bitmap(ctx, file, size) : read_raw_file(ctx, file, size);
     file.close();

@@ -1,0 +1,1 @@
+../incbin_raw_file/prog.asm
