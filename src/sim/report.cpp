@@ -39,6 +39,7 @@ std::string_view stop_reason_name(cpu::StopReason reason) {
     case cpu::StopReason::ROM: return "rom";
     case cpu::StopReason::ILLEGAL: return "illegal";
     case cpu::StopReason::UNMODELLED: return "unmodelled";
+    case cpu::StopReason::UNLOADED: return "unloaded";
     }
     return "?";
 }

@@ -268,4 +268,14 @@ std::uint8_t prepare_machine(cpu::Machine& m, const ResolvedOptions& resolved, s
     return m.r;
 }
 
+std::vector<bool> loaded_addresses(const std::vector<ObjectSegment>& segments, const ResolvedOptions& resolved) {
+    std::vector<bool> loaded(cpu::MEMORY_SIZE, false);
+    const auto mark = [&loaded](std::uint16_t address, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) loaded[static_cast<std::uint16_t>(address + i)] = true;
+    };
+    for (const ObjectSegment& segment : segments) mark(segment.address, segment.bytes.size());
+    for (const BytesAt& poke : resolved.pokes) mark(poke.address, poke.source->bytes.size());
+    return loaded;
+}
+
 }  // namespace kestrive::sim

@@ -203,6 +203,41 @@ std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m
     return out;
 }
 
+// Whether the run stopped where the program has no business: the ROM, an
+// address that holds no byte, an opcode that is not run.
+bool stopped_astray(cpu::StopReason reason) {
+    return reason == cpu::StopReason::ROM || reason == cpu::StopReason::UNLOADED ||
+           reason == cpu::StopReason::ILLEGAL || reason == cpu::StopReason::UNMODELLED;
+}
+
+// "control came to XXXX from YYYY (TEXT)", YYYY and TEXT being the last
+// instruction executed, or "the run starts at XXXX" when none was. The run
+// is repeated from the machine as it started up to the step before the
+// last, so the last instruction is read from the bytes it ran with, even
+// when it overwrote them; a plain run keeps nothing for this note.
+std::string origin_note(cpu::Machine& start, const cpu::RunLimits& limits, const cpu::RunResult& result,
+                        std::uint16_t stop_pc) {
+    std::string note = "note: ";
+    if (result.steps == 0) {
+        note += "the run starts at ";
+        append_hex4(note, stop_pc);
+        return note;
+    }
+    cpu::RunLimits until = limits;
+    until.max_steps = result.steps - 1;
+    cpu::run(start, until);
+    const std::uint16_t last = start.pc;
+    const bool stub = !limits.stubs.empty() && limits.stubs[last];
+    note += "control came to ";
+    append_hex4(note, stop_pc);
+    note += " from ";
+    append_hex4(note, last);
+    note += " (";
+    note += stub ? std::string("RTN ; stub") : decode_in_memory(start.memory.bytes(), last).text;
+    note += ')';
+    return note;
+}
+
 // The message in one line: control characters that an argument may carry
 // are written as \xNN.
 int refuse(std::ostream& err, const std::string& message) {
@@ -248,6 +283,8 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
         limits.stubs.assign(cpu::MEMORY_SIZE, false);
         for (std::uint16_t stub : resolved.stubs) limits.stubs[stub] = true;
     }
+    limits.loaded = loaded_addresses(program.segments, resolved);
+    cpu::Machine start = machine;
 
     std::string text;
     cpu::RunResult result;
@@ -259,6 +296,7 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
         result = cpu::run(machine, limits);
     }
 
+    if (stopped_astray(result.reason)) err << PROGRAM_NAME << origin_note(start, limits, result, machine.pc) << '\n';
     append_stop_line(text, result.reason, machine.pc, result.steps, result.cycles);
     if (options.state) append_state_block(text, machine);
     for (const DumpRange& dump : resolved.dumps) append_dump(text, machine, dump.address, dump.length);
