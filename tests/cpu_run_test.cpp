@@ -333,6 +333,50 @@ TEST(CpuRun, EveryStoringInstructionMakesItsAddressHeld) {
     }
 }
 
+TEST(CpuRun, BreakStopsBeforeTheInstructionInItsPlaceAmongTheChecks) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;  // at 4000, all of it loaded
+        std::uint16_t at;                // the break
+        std::uint16_t stub;              // 0: none
+        std::uint64_t max_steps;
+        StopReason reason;
+        std::uint64_t steps, cycles;
+        std::uint16_t pc;
+    };
+    const Case cases[] = {
+        // NOPW; NOPW; HALT
+        {"before the instruction", {0x4D, 0x4D, 0x7B}, 0x4001, 0, UINT64_MAX, StopReason::BREAK, 1, 2, 0x4001},
+        {"at the entry", {0x4D, 0x7B}, 0x4000, 0, UINT64_MAX, StopReason::BREAK, 0, 0, 0x4000},
+        // CALL 3000; HALT, a stub and a break at 3000: the stub returns.
+        {"behind a stub", {0x78, 0x30, 0x00, 0x7B}, 0x3000, 0x3000, UINT64_MAX, StopReason::HALTED, 3, 12, 0x4004},
+        // JP 1000
+        {"ahead of the ROM area", {0x79, 0x10, 0x00}, 0x1000, 0, UINT64_MAX, StopReason::BREAK, 1, 6, 0x1000},
+        // LIA 01, and 4002 never loaded
+        {"ahead of an unloaded address", {0x02, 0x01}, 0x4002, 0, UINT64_MAX, StopReason::BREAK, 1, 4, 0x4002},
+        {"ahead of an illegal opcode", {0x4D, 0x16}, 0x4001, 0, UINT64_MAX, StopReason::BREAK, 1, 2, 0x4001},
+        {"behind a limit reached", {0x4D, 0x4D}, 0x4001, 0, 1, StopReason::STEPS, 1, 2, 0x4001},
+        {"never reached", {0x4D, 0x7B}, 0x4005, 0, UINT64_MAX, StopReason::HALTED, 2, 2, 0x4002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        for (std::size_t i = 0; i < c.code.size(); ++i) m.memory.write(static_cast<std::uint16_t>(ORIGIN + i), c.code[i]);
+        m.pc = ORIGIN;
+        m.r = 0x5A;
+        RunLimits limits = loaded_only(ORIGIN, c.code.size());
+        limits.max_steps = c.max_steps;
+        limits.breaks.assign(kestrive::cpu::MEMORY_SIZE, false);
+        limits.breaks[c.at] = true;
+        if (c.stub != 0) {
+            limits.stubs.assign(kestrive::cpu::MEMORY_SIZE, false);
+            limits.stubs[c.stub] = true;
+        }
+        expect_run(run(m, limits), c.reason, c.steps, c.cycles);
+        EXPECT_EQ(m.pc, c.pc);
+    }
+}
+
 class Recorder : public kestrive::cpu::TraceSink {
 public:
     struct Entry {
@@ -440,6 +484,7 @@ TEST(CpuRun, RandomImagesEndConsistently) {
             break;
         case StopReason::CYCLES: ADD_FAILURE() << "cycle limit reached in 3000 steps"; break;
         case StopReason::UNLOADED: ADD_FAILURE() << "unloaded stop without a set of loaded addresses"; break;
+        case StopReason::BREAK: ADD_FAILURE() << "break stop without breaks"; break;
         }
 
         Machine again = start;

@@ -294,18 +294,19 @@ std::uint8_t runtime_length(const Machine& machine, std::uint16_t address) {
 
 namespace {
 
-// The run loop, compiled once for each combination of stubs, trace and
-// the test for unloaded addresses, so that a plain run tests for none of
-// them. Each version is kept out of line: in one function together they
+// The run loop, compiled once for each combination of stubs or breaks,
+// trace and the test for unloaded addresses, so that a plain run tests for
+// none of them. Each version is kept out of line: in one function together they
 // leave too few registers for the loop state. One plain loop that tested
 // for stubs and trace inside ran bench/run-sim-bench at 402 million
 // instructions per second, the versions for each at 508 million (medians
 // of nine alternated invocations, best of 5 runs); without noinline they
 // reached only 457 million.
-template <bool WITH_STUBS, bool WITH_TRACE, bool WITH_HELD>
+template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
 [[gnu::noinline]] RunResult run_loop(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     RunResult result;
     const std::vector<bool>& stubs = limits.stubs;
+    const std::vector<bool>& breaks = limits.breaks;
     const std::uint16_t rom_end = limits.flat ? 0 : 0x2000;
     const StopChecks checks{limits.return_r, limits.max_steps, limits.max_cycles};
     // The addresses that hold a byte: those loaded, then those written.
@@ -316,8 +317,11 @@ template <bool WITH_STUBS, bool WITH_TRACE, bool WITH_HELD>
     for (;;) {
         const std::uint16_t pc0 = machine.pc;
         Outcome done;
-        if (WITH_STUBS && pc0 < stubs.size() && stubs[pc0]) {
+        if (WITH_MARKS && pc0 < stubs.size() && stubs[pc0]) {
             done = {ops::return_from_call(machine, RTN_COST), Event::RETURN};
+        } else if (WITH_MARKS && pc0 < breaks.size() && breaks[pc0]) {
+            result.reason = StopReason::BREAK;
+            break;
         } else if (pc0 < rom_end) {
             result.reason = StopReason::ROM;
             break;
@@ -339,11 +343,11 @@ template <bool WITH_STUBS, bool WITH_TRACE, bool WITH_HELD>
     return result;
 }
 
-template <bool WITH_STUBS, bool WITH_TRACE>
+template <bool WITH_MARKS, bool WITH_TRACE>
 RunResult run_loop_for(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     const bool with_held = !limits.flat && !limits.loaded.empty();
-    return with_held ? run_loop<WITH_STUBS, WITH_TRACE, true>(machine, limits, trace)
-                     : run_loop<WITH_STUBS, WITH_TRACE, false>(machine, limits, trace);
+    return with_held ? run_loop<WITH_MARKS, WITH_TRACE, true>(machine, limits, trace)
+                     : run_loop<WITH_MARKS, WITH_TRACE, false>(machine, limits, trace);
 }
 
 }  // namespace
@@ -358,12 +362,12 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
         result.reason = StopReason::CYCLES;
         return result;
     }
-    const bool with_stubs = !limits.stubs.empty();
+    const bool with_marks = !limits.stubs.empty() || !limits.breaks.empty();
     if (trace != nullptr) {
-        return with_stubs ? run_loop_for<true, true>(machine, limits, trace)
+        return with_marks ? run_loop_for<true, true>(machine, limits, trace)
                           : run_loop_for<false, true>(machine, limits, trace);
     }
-    return with_stubs ? run_loop_for<true, false>(machine, limits, nullptr)
+    return with_marks ? run_loop_for<true, false>(machine, limits, nullptr)
                       : run_loop_for<false, false>(machine, limits, nullptr);
 }
 

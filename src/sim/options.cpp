@@ -14,12 +14,13 @@ struct RegisterName {
     Register reg;
 };
 
-constexpr std::array<RegisterName, 19> REGISTER_NAMES = {{
+constexpr std::array<RegisterName, 20> REGISTER_NAMES = {{
     {"A", Register::A},         {"B", Register::B},          {"I", Register::I},   {"J", Register::J},
     {"K", Register::K},         {"L", Register::L},          {"M", Register::M},   {"N", Register::N},
     {"X", Register::X},         {"Y", Register::Y},          {"P", Register::P},   {"Q", Register::Q},
     {"R", Register::R},         {"DP", Register::DP},        {"PC", Register::PC}, {"C", Register::C},
     {"Z", Register::Z},         {"STEPS", Register::STEPS}, {"CYCLES", Register::CYCLES},
+    {"STOP", Register::STOP},
 }};
 
 // Argument files may name further argument files, up to this depth; a file
@@ -95,7 +96,7 @@ bool expand_file(const std::string& path, int depth, std::vector<Argument>& expa
 
 enum class Kind : std::uint8_t {
     LOAD, ENTRY, FLAT, STUB, SET, IRAM, POKE, IN_A, IN_B, TEST_BYTE, XIN, STEPS, CYCLES, TRACE, STATE, DUMP,
-    EXPECT, EXPECT_MEM, EXPECT_IRAM,
+    EXPECT, EXPECT_MEM, EXPECT_IRAM, BREAK,
 };
 
 struct OptionName {
@@ -104,7 +105,7 @@ struct OptionName {
     bool takes_value;
 };
 
-constexpr std::array<OptionName, 19> OPTION_NAMES = {{
+constexpr std::array<OptionName, 20> OPTION_NAMES = {{
     {"--load", Kind::LOAD, true},
     {"--entry", Kind::ENTRY, true},
     {"--flat", Kind::FLAT, false},
@@ -124,6 +125,7 @@ constexpr std::array<OptionName, 19> OPTION_NAMES = {{
     {"--expect", Kind::EXPECT, true},
     {"--expect-mem", Kind::EXPECT_MEM, true},
     {"--expect-iram", Kind::EXPECT_IRAM, true},
+    {"--break", Kind::BREAK, true},
 }};
 
 // NAME=VALUE with a known register name.
@@ -140,7 +142,7 @@ bool parse_assignment(std::string_view option, const std::string& text, Assignme
         error = argument + ": unknown register " + std::string(name);
         return false;
     }
-    if ((*reg == Register::STEPS || *reg == Register::CYCLES) && option != "--expect") {
+    if ((*reg == Register::STEPS || *reg == Register::CYCLES || *reg == Register::STOP) && option != "--expect") {
         error = argument + ": " + std::string(register_name(*reg)) + " can only be checked with --expect";
         return false;
     }
@@ -196,9 +198,10 @@ std::optional<Register> find_register(std::string_view name) {
 std::string_view register_name(Register reg) {
     for (const RegisterName& entry : REGISTER_NAMES) {
         if (entry.reg != reg) continue;
-        // The counters are written as in the stop line.
+        // The counters and the reason are written as in the stop line.
         if (reg == Register::STEPS) return "steps";
         if (reg == Register::CYCLES) return "cycles";
+        if (reg == Register::STOP) return "stop";
         return entry.name;
     }
     return "?";
@@ -281,6 +284,7 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         case Kind::ENTRY: options.sets.push_back({Register::PC, value, single.argument}); break;
         case Kind::FLAT: options.flat = true; break;
         case Kind::STUB: options.stubs.push_back(single); break;
+        case Kind::BREAK: options.breaks.push_back(single); break;
         case Kind::SET:
         case Kind::EXPECT: {
             Assignment assignment;

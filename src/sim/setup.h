@@ -36,6 +36,7 @@ struct ResolvedOptions {
     std::vector<BytesAt> pokes;
     std::vector<BytesAt> irams;
     std::vector<std::uint16_t> stubs;
+    std::vector<std::uint16_t> breaks;
     std::uint8_t in_a = 0;
     std::uint8_t in_b = 0;
     std::uint8_t test_byte = 0;

@@ -151,6 +151,7 @@ void append_register(std::string& out, Register reg, std::uint64_t value) {
     case Register::Z: out += value != 0 ? '1' : '0'; break;
     case Register::STEPS:
     case Register::CYCLES: out += std::to_string(value); break;
+    case Register::STOP: out += stop_reason_name(static_cast<cpu::StopReason>(value)); break;
     default: append_hex2(out, static_cast<std::uint8_t>(value)); break;
     }
 }
@@ -166,6 +167,7 @@ std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m
         std::uint64_t actual = 0;
         if (expect.reg == Register::STEPS) actual = result.steps;
         else if (expect.reg == Register::CYCLES) actual = result.cycles;
+        else if (expect.reg == Register::STOP) actual = static_cast<std::uint64_t>(result.reason);
         else actual = register_value(m, expect.reg);
         if (actual == expect.value) continue;
         std::string line = "expected ";
@@ -283,6 +285,10 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
         limits.stubs.assign(cpu::MEMORY_SIZE, false);
         for (std::uint16_t stub : resolved.stubs) limits.stubs[stub] = true;
     }
+    if (!resolved.breaks.empty()) {
+        limits.breaks.assign(cpu::MEMORY_SIZE, false);
+        for (std::uint16_t at : resolved.breaks) limits.breaks[at] = true;
+    }
     limits.loaded = loaded_addresses(program.segments, resolved);
     cpu::Machine start = machine;
 
@@ -309,7 +315,7 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
     if (!out) return refuse(err, "cannot write the standard output");
 
     const bool good_stop = result.reason == cpu::StopReason::RETURNED || result.reason == cpu::StopReason::HALTED ||
-                           result.reason == cpu::StopReason::STEPS;
+                           result.reason == cpu::StopReason::STEPS || result.reason == cpu::StopReason::BREAK;
     return good_stop && failures.empty() ? 0 : 1;
 }
 
