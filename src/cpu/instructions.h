@@ -36,19 +36,19 @@ inline u8& a(Machine& m) { return m.iram[IRAM_A]; }
 inline u8& b(Machine& m) { return m.iram[IRAM_B]; }
 
 // Where the storing instructions' writes go. PlainWrites puts the byte into
-// memory. RecordedWrites also marks its address in a set of the addresses
-// that hold a byte, for a run that tells them from memory nothing ever set;
-// the storing instructions are compiled once for each, so a plain run pays
-// nothing for the set.
+// memory. RecordedWrites also sets the address's flag (a byte for each
+// address) among those that hold a byte, for a run that tells them from
+// memory nothing ever set; the storing instructions are compiled once for
+// each, so a plain run pays nothing for the flags.
 struct PlainWrites {
     void operator()(Machine& m, u16 address, u8 value) const { m.memory.write(address, value); }
 };
 
 struct RecordedWrites {
-    std::vector<bool>& held;
+    std::vector<u8>& held;
     void operator()(Machine& m, u16 address, u8 value) const {
         m.memory.write(address, value);
-        held[address] = true;
+        held[address] = 1;
     }
 };
 

@@ -211,14 +211,14 @@ Outcome execute_opcode(Machine& m) {
 
 // The same, marking every address the instruction writes in held.
 template <std::uint8_t OPCODE>
-Outcome execute_opcode_recorded(Machine& m, std::vector<bool>& held) {
+Outcome execute_opcode_recorded(Machine& m, std::vector<std::uint8_t>& held) {
     const std::uint16_t pc0 = m.pc;
     m.pc = static_cast<std::uint16_t>(pc0 + RUN_LENGTH_OF_BYTE[OPCODE]);
     return perform(m, pc0, OPCODE, ops::RecordedWrites{held});
 }
 
 using Handler = Outcome (*)(Machine&);
-using RecordedHandler = Outcome (*)(Machine&, std::vector<bool>&);
+using RecordedHandler = Outcome (*)(Machine&, std::vector<std::uint8_t>&);
 
 template <std::size_t... BYTES>
 constexpr std::array<Handler, 256> make_handlers(std::index_sequence<BYTES...>) {
@@ -236,7 +236,7 @@ constexpr std::array<RecordedHandler, 256> RECORDED_HANDLERS =
 
 // Runs the instruction at PC.
 inline Outcome execute(Machine& m) { return HANDLERS[m.memory.read(m.pc)](m); }
-inline Outcome execute_recorded(Machine& m, std::vector<bool>& held) {
+inline Outcome execute_recorded(Machine& m, std::vector<std::uint8_t>& held) {
     return RECORDED_HANDLERS[m.memory.read(m.pc)](m, held);
 }
 
@@ -296,8 +296,8 @@ namespace {
 
 // The run loop, compiled once for each combination of stubs or breaks,
 // trace and the test for unloaded addresses, so that a plain run tests for
-// none of them. Each version is kept out of line: in one function together they
-// leave too few registers for the loop state. One plain loop that tested
+// none of them. Each version is kept out of line: in one function together
+// they leave too few registers for the loop state. One plain loop that tested
 // for stubs and trace inside ran bench/run-sim-bench at 402 million
 // instructions per second, the versions for each at 508 million (medians
 // of nine alternated invocations, best of 5 runs); without noinline they
@@ -309,9 +309,13 @@ template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
     const std::vector<bool>& breaks = limits.breaks;
     const std::uint16_t rom_end = limits.flat ? 0 : 0x2000;
     const StopChecks checks{limits.return_r, limits.max_steps, limits.max_cycles};
-    // The addresses that hold a byte: those loaded, then those written.
-    std::vector<bool> held;
-    if constexpr (WITH_HELD) held = limits.loaded;
+    // The addresses that hold a byte: those loaded, then those written. A
+    // byte for each: with the flags of a std::vector<bool> the program of
+    // bench/run-sim-bench, run without flat and its bytes loaded, ran at
+    // 437 million instructions per second, with bytes at 493 million
+    // (best of 5 runs, four alternated invocations; plain: 491 million).
+    std::vector<std::uint8_t> held;
+    if constexpr (WITH_HELD) held.assign(limits.loaded.begin(), limits.loaded.end());
     std::uint64_t steps = 0;
     std::uint64_t cycles = 0;
     for (;;) {
@@ -325,7 +329,7 @@ template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
         } else if (pc0 < rom_end) {
             result.reason = StopReason::ROM;
             break;
-        } else if (WITH_HELD && !held[pc0]) {
+        } else if (WITH_HELD && held[pc0] == 0) {
             result.reason = StopReason::UNLOADED;
             break;
         } else {
