@@ -269,7 +269,8 @@ TEST(CpuRun, UnloadedAddressStopsBeforeTheInstructionThere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Machine m;
-        for (std::size_t i = 0; i < c.code.size(); ++i) m.memory.write(static_cast<std::uint16_t>(ORIGIN + i), c.code[i]);
+        for (std::size_t i = 0; i < c.code.size(); ++i)
+            m.memory.write(static_cast<std::uint16_t>(ORIGIN + i), c.code[i]);
         if (c.other != 0) m.memory.write(c.other, c.other_byte);
         m.pc = ORIGIN;
         m.r = 0x5A;
@@ -318,7 +319,8 @@ TEST(CpuRun, EveryStoringInstructionMakesItsAddressHeld) {
         std::vector<std::uint8_t> code = c.code;
         code.insert(code.end(), {0x79, 0x50, 0x00});
         Machine m;
-        for (std::size_t i = 0; i < code.size(); ++i) m.memory.write(static_cast<std::uint16_t>(ORIGIN + i), code[i]);
+        for (std::size_t i = 0; i < code.size(); ++i)
+            m.memory.write(static_cast<std::uint16_t>(ORIGIN + i), code[i]);
         m.pc = ORIGIN;
         m.dp = 0x5000;
         m.p = 0x10;
@@ -361,7 +363,8 @@ TEST(CpuRun, BreakStopsBeforeTheInstructionInItsPlaceAmongTheChecks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Machine m;
-        for (std::size_t i = 0; i < c.code.size(); ++i) m.memory.write(static_cast<std::uint16_t>(ORIGIN + i), c.code[i]);
+        for (std::size_t i = 0; i < c.code.size(); ++i)
+            m.memory.write(static_cast<std::uint16_t>(ORIGIN + i), c.code[i]);
         m.pc = ORIGIN;
         m.r = 0x5A;
         RunLimits limits = loaded_only(ORIGIN, c.code.size());

@@ -166,7 +166,8 @@ TEST(SimOptions, BreaksAndTheExpectedStopReasonResolve) {
     const std::vector<MapEntry> map = {{0x4010, "BUF"}};
     Options o;
     ResolvedOptions r;
-    ASSERT_EQ(resolve({"--break", "BUF", "--break", "0x8000", "--expect", "stop=BREAK", "--expect", "stop=rom", "p.asm"},
+    ASSERT_EQ(resolve({"--break", "BUF", "--break", "0x8000", "--expect", "stop=BREAK", "--expect", "stop=rom",
+                       "p.asm"},
                       r, o, &map),
               "");
     EXPECT_EQ(r.breaks, (std::vector<std::uint16_t>{0x4010, 0x8000}));

@@ -3,6 +3,7 @@
 #include "cpu/machine.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -309,12 +310,15 @@ template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
     const std::vector<bool>& breaks = limits.breaks;
     const std::uint16_t rom_end = limits.flat ? 0 : 0x2000;
     const StopChecks checks{limits.return_r, limits.max_steps, limits.max_cycles};
-    // The addresses that hold a byte: those loaded, then those written. A
-    // byte for each: with the flags of a std::vector<bool> the program of
-    // bench/run-sim-bench, run without flat and its bytes loaded, ran at
-    // 437 million instructions per second, with bytes at 493 million
-    // (best of 5 runs, four alternated invocations; plain: 491 million).
-    std::vector<std::uint8_t> held;
+    // The addresses that hold a byte, in the version that tests them: those
+    // loaded, then those written. A byte for each: with the flags of a
+    // std::vector<bool> the program of bench/run-sim-bench, run without
+    // flat and its bytes loaded, ran at 428 million instructions per
+    // second, with bytes at 480 million (best of 5 runs, five alternated
+    // invocations). Kept here, not passed in: from a pointer argument the
+    // bytes ran at 421 million.
+    struct NoFlags {};
+    std::conditional_t<WITH_HELD, std::vector<std::uint8_t>, NoFlags> held{};
     if constexpr (WITH_HELD) held.assign(limits.loaded.begin(), limits.loaded.end());
     std::uint64_t steps = 0;
     std::uint64_t cycles = 0;
@@ -329,12 +333,16 @@ template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
         } else if (pc0 < rom_end) {
             result.reason = StopReason::ROM;
             break;
-        } else if (WITH_HELD && held[pc0] == 0) {
-            result.reason = StopReason::UNLOADED;
-            break;
         } else {
-            if constexpr (WITH_HELD) done = execute_recorded(machine, held);
-            else done = execute(machine);
+            if constexpr (WITH_HELD) {
+                if (held[pc0] == 0) {
+                    result.reason = StopReason::UNLOADED;
+                    break;
+                }
+                done = execute_recorded(machine, held);
+            } else {
+                done = execute(machine);
+            }
             if (StopChecks::stops_before(done.event, result.reason)) break;
         }
         ++steps;
