@@ -181,10 +181,11 @@ void run_model(const std::uint8_t* data, std::size_t size) {
 }
 
 // Option names the command-line mode picks from.
-constexpr std::array<std::string_view, 21> OPTIONS = {
+constexpr std::array<std::string_view, 22> OPTIONS = {
     "--load",  "--entry",  "--flat",  "--stub",  "--set",   "--iram",    "--poke",
     "--in-a",  "--in-b",   "--test-byte", "--xin", "--steps", "--trace", "--state",
     "--dump",  "--expect", "--expect-mem", "--expect-iram", "--cycles", "--bogus", "-",
+    "--break",
 };
 
 fs::path g_work_dir;

@@ -225,6 +225,161 @@ TEST(CpuRun, StubAtTheEntryStackLevelReturns) {
     EXPECT_EQ(m.r, 0x5C);
 }
 
+// Limits under which only count bytes from address hold a byte.
+RunLimits loaded_only(std::uint16_t address, std::size_t count) {
+    RunLimits limits;
+    limits.loaded.assign(kestrive::cpu::MEMORY_SIZE, false);
+    for (std::size_t i = 0; i < count; ++i) limits.loaded[static_cast<std::uint16_t>(address + i)] = true;
+    return limits;
+}
+
+TEST(CpuRun, UnloadedAddressStopsBeforeTheInstructionThere) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;  // at 4000, all of it loaded
+        std::uint16_t other;             // a byte placed there without loading it (0: none)
+        std::uint8_t other_byte;
+        bool flat;
+        std::uint16_t stub;  // 0: none
+        StopReason reason;
+        std::uint64_t steps;
+        std::uint16_t pc;
+    };
+    const Case cases[] = {
+        {"past the last byte", {0x02, 0x01}, 0, 0, false, 0, StopReason::UNLOADED, 1, 0x4002},
+        // LIA whose operand byte was never loaded: operands are not tested.
+        {"only where an instruction starts", {0x02}, 0, 0, false, 0, StopReason::UNLOADED, 1, 0x4002},
+        {"at the entry", {}, 0, 0, false, 0, StopReason::UNLOADED, 0, 0x4000},
+        // JP 1000: the ROM area is tested first.
+        {"in the ROM area", {0x79, 0x10, 0x00}, 0, 0, false, 0, StopReason::ROM, 1, 0x1000},
+        // Three NOPW, then an illegal byte that was not loaded.
+        {"ahead of an illegal opcode", {0x4D, 0x4D, 0x4D}, 0x4003, 0x16, false, 0, StopReason::UNLOADED, 3, 0x4003},
+        // JP 3000, a HALT there that was not loaded.
+        {"flat tests nothing", {0x79, 0x30, 0x00}, 0x3000, 0x7B, true, 0, StopReason::HALTED, 2, 0x3001},
+        // CALL 3000; HALT, with a stub at 3000.
+        {"a stub returns first", {0x78, 0x30, 0x00, 0x7B}, 0, 0, false, 0x3000, StopReason::HALTED, 3, 0x4004},
+        // LIA 7B; LIDP 5000; STD; JP 5000: the HALT the program stored runs.
+        {"a byte the program wrote", {0x02, 0x7B, 0x10, 0x50, 0x00, 0x52, 0x79, 0x50, 0x00}, 0, 0, false, 0,
+         StopReason::HALTED, 5, 0x5001},
+        // The same storing 00: LII runs there (its operand byte untested),
+        // and the next address was never written.
+        {"a 00 the program wrote", {0x10, 0x50, 0x00, 0x52, 0x79, 0x50, 0x00}, 0, 0, false, 0,
+         StopReason::UNLOADED, 4, 0x5002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        for (std::size_t i = 0; i < c.code.size(); ++i)
+            m.memory.write(static_cast<std::uint16_t>(ORIGIN + i), c.code[i]);
+        if (c.other != 0) m.memory.write(c.other, c.other_byte);
+        m.pc = ORIGIN;
+        m.r = 0x5A;
+        RunLimits limits = loaded_only(ORIGIN, c.code.size());
+        limits.flat = c.flat;
+        if (c.stub != 0) {
+            limits.stubs.assign(kestrive::cpu::MEMORY_SIZE, false);
+            limits.stubs[c.stub] = true;
+        }
+        const Machine before = m;
+        const RunResult r = run(m, limits);
+        EXPECT_EQ(static_cast<int>(r.reason), static_cast<int>(c.reason));
+        EXPECT_EQ(r.steps, c.steps);
+        EXPECT_EQ(m.pc, c.pc);
+        if (c.steps == 0) {
+            EXPECT_TRUE(same_state(m, before));
+        }
+    }
+}
+
+TEST(CpuRun, EveryStoringInstructionMakesItsAddressHeld) {
+    // The instruction stores 7B at 5000 (DP 5000, A 7B, (10) 7B, P 10, I and
+    // J 0), then JP 5000 runs the HALT there. ANID can only store 00 there:
+    // the LII 00 runs, and 5002 was never written.
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;
+        std::uint16_t y;
+        StopReason reason;
+        std::uint64_t steps;
+        std::uint16_t pc;
+    };
+    const Case cases[] = {
+        {"STD", {0x52}, 0, StopReason::HALTED, 3, 0x5001},
+        {"MVDM", {0x53}, 0, StopReason::HALTED, 3, 0x5001},
+        {"IYS", {0x26}, 0x4FFF, StopReason::HALTED, 3, 0x5001},
+        {"DYS", {0x27}, 0x5001, StopReason::HALTED, 3, 0x5001},
+        {"ORID", {0xD5, 0x7B}, 0, StopReason::HALTED, 3, 0x5001},
+        {"ANID", {0xD4, 0xFF}, 0, StopReason::UNLOADED, 3, 0x5002},
+        {"EXWD", {0x19}, 0, StopReason::HALTED, 3, 0x5001},
+        {"EXBD", {0x1B}, 0, StopReason::HALTED, 3, 0x5001},
+        {"FILD", {0x1F}, 0, StopReason::HALTED, 3, 0x5001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> code = c.code;
+        code.insert(code.end(), {0x79, 0x50, 0x00});
+        Machine m;
+        for (std::size_t i = 0; i < code.size(); ++i)
+            m.memory.write(static_cast<std::uint16_t>(ORIGIN + i), code[i]);
+        m.pc = ORIGIN;
+        m.dp = 0x5000;
+        m.p = 0x10;
+        put_iram(m, 0x10, {0x7B});
+        m.iram[kestrive::cpu::IRAM_A] = 0x7B;
+        m.iram[kestrive::cpu::IRAM_YL] = static_cast<std::uint8_t>(c.y);
+        m.iram[kestrive::cpu::IRAM_YH] = static_cast<std::uint8_t>(c.y >> 8);
+        const RunResult r = run(m, loaded_only(ORIGIN, code.size()));
+        EXPECT_EQ(static_cast<int>(r.reason), static_cast<int>(c.reason));
+        EXPECT_EQ(r.steps, c.steps);
+        EXPECT_EQ(m.pc, c.pc);
+    }
+}
+
+TEST(CpuRun, BreakStopsBeforeTheInstructionInItsPlaceAmongTheChecks) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;  // at 4000, all of it loaded
+        std::uint16_t at;                // the break
+        std::uint16_t stub;              // 0: none
+        std::uint64_t max_steps;
+        StopReason reason;
+        std::uint64_t steps, cycles;
+        std::uint16_t pc;
+    };
+    const Case cases[] = {
+        // NOPW; NOPW; HALT
+        {"before the instruction", {0x4D, 0x4D, 0x7B}, 0x4001, 0, UINT64_MAX, StopReason::BREAK, 1, 2, 0x4001},
+        {"at the entry", {0x4D, 0x7B}, 0x4000, 0, UINT64_MAX, StopReason::BREAK, 0, 0, 0x4000},
+        // CALL 3000; HALT, a stub and a break at 3000: the stub returns.
+        {"behind a stub", {0x78, 0x30, 0x00, 0x7B}, 0x3000, 0x3000, UINT64_MAX, StopReason::HALTED, 3, 12, 0x4004},
+        // JP 1000
+        {"ahead of the ROM area", {0x79, 0x10, 0x00}, 0x1000, 0, UINT64_MAX, StopReason::BREAK, 1, 6, 0x1000},
+        // LIA 01, and 4002 never loaded
+        {"ahead of an unloaded address", {0x02, 0x01}, 0x4002, 0, UINT64_MAX, StopReason::BREAK, 1, 4, 0x4002},
+        {"ahead of an illegal opcode", {0x4D, 0x16}, 0x4001, 0, UINT64_MAX, StopReason::BREAK, 1, 2, 0x4001},
+        {"behind a limit reached", {0x4D, 0x4D}, 0x4001, 0, 1, StopReason::STEPS, 1, 2, 0x4001},
+        {"never reached", {0x4D, 0x7B}, 0x4005, 0, UINT64_MAX, StopReason::HALTED, 2, 2, 0x4002},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        for (std::size_t i = 0; i < c.code.size(); ++i)
+            m.memory.write(static_cast<std::uint16_t>(ORIGIN + i), c.code[i]);
+        m.pc = ORIGIN;
+        m.r = 0x5A;
+        RunLimits limits = loaded_only(ORIGIN, c.code.size());
+        limits.max_steps = c.max_steps;
+        limits.breaks.assign(kestrive::cpu::MEMORY_SIZE, false);
+        limits.breaks[c.at] = true;
+        if (c.stub != 0) {
+            limits.stubs.assign(kestrive::cpu::MEMORY_SIZE, false);
+            limits.stubs[c.stub] = true;
+        }
+        expect_run(run(m, limits), c.reason, c.steps, c.cycles);
+        EXPECT_EQ(m.pc, c.pc);
+    }
+}
+
 class Recorder : public kestrive::cpu::TraceSink {
 public:
     struct Entry {
@@ -331,6 +486,8 @@ TEST(CpuRun, RandomImagesEndConsistently) {
             EXPECT_EQ(m.r, (limits.return_r + 2) & 0x7F);
             break;
         case StopReason::CYCLES: ADD_FAILURE() << "cycle limit reached in 3000 steps"; break;
+        case StopReason::UNLOADED: ADD_FAILURE() << "unloaded stop without a set of loaded addresses"; break;
+        case StopReason::BREAK: ADD_FAILURE() << "break stop without breaks"; break;
         }
 
         Machine again = start;

@@ -44,7 +44,7 @@ TEST(SimOptions, ParsesEveryOption) {
                                      "--iram", "10=0102", "--poke", "$8000=FF", "--in-a", "1", "--in-b", "2",
                                      "--test-byte", "8", "--xin", "1", "--steps", "100", "--cycles", "2000", "--trace",
                                      "--state", "--dump", "BUF:16", "--expect", "b=3", "--expect-mem", "$8000=FF",
-                                     "--expect-iram", "10=01", "prog.asm"}),
+                                     "--expect-iram", "10=01", "--break", "$4010", "--break", "MAIN", "prog.asm"}),
                               o, error))
         << error;
     EXPECT_EQ(o.program, "prog.asm");
@@ -70,6 +70,9 @@ TEST(SimOptions, ParsesEveryOption) {
     EXPECT_EQ(o.expects[0].reg, Register::B);  // register names in any letter case
     ASSERT_EQ(o.expect_mems.size(), 1u);
     ASSERT_EQ(o.expect_irams.size(), 1u);
+    ASSERT_EQ(o.breaks.size(), 2u);
+    EXPECT_EQ(o.breaks[0].value, "$4010");
+    EXPECT_EQ(o.breaks[1].value, "MAIN");
 }
 
 // --help, -h and --version end the parsing where they stand: no program is
@@ -158,6 +161,8 @@ TEST(SimOptions, RefusesMalformedCommandLines) {
         {{"--set", "A", "p.asm"}, "NAME=VALUE"},
         {{"--set", "A=", "p.asm"}, "NAME=VALUE"},
         {{"--set", "steps=1", "p.asm"}, "--expect"},
+        {{"--set", "stop=returned", "p.asm"}, "stop can only be checked with --expect"},
+        {{"p.asm", "--break"}, "--break needs a value"},
         {{"--iram", "10=123", "p.asm"}, "hex"},
         {{"--poke", "$8000=GG", "p.asm"}, "hex"},
         {{"--poke", "$8000", "p.asm"}, "ADDRESS=HEX"},
@@ -218,6 +223,21 @@ TEST(SimOptions, ValueFormsAndMapNames) {
     EXPECT_EQ(r.expect_mems[0].address, 0x4010u);
 }
 
+TEST(SimOptions, BreaksAndTheExpectedStopReasonResolve) {
+    const std::vector<MapEntry> map = {{0x4010, "BUF"}};
+    Options o;
+    ResolvedOptions r;
+    ASSERT_EQ(resolve({"--break", "BUF", "--break", "0x8000", "--expect", "stop=BREAK", "--expect", "stop=rom",
+                       "p.asm"},
+                      r, o, &map),
+              "");
+    EXPECT_EQ(r.breaks, (std::vector<std::uint16_t>{0x4010, 0x8000}));
+    ASSERT_EQ(r.expects.size(), 2u);
+    EXPECT_EQ(r.expects[0].reg, Register::STOP);
+    EXPECT_EQ(r.expects[0].value, static_cast<std::uint64_t>(kestrive::cpu::StopReason::BREAK));
+    EXPECT_EQ(r.expects[1].value, static_cast<std::uint64_t>(kestrive::cpu::StopReason::ROM));
+}
+
 TEST(SimOptions, RefusesValuesOutOfRange) {
     const std::vector<MapEntry> map = {{0x4000, "MAIN"}};
     struct Case {
@@ -254,6 +274,22 @@ TEST(SimOptions, RefusesValuesOutOfRange) {
         {{"--stub", "$10000"}, "--stub"},
         {{"--expect", "steps=12x"}, "decimal"},
         {{"--expect", "cycles=99999999999"}, ""},
+        {{"--break", "$10000"}, "--break $10000"},
+        {{"--break", "MAIN"}, ""},
+        {{"--break", "NOWHERE"}, "--break NOWHERE: NOWHERE is neither"},
+        // The stop reasons by the names of the stop line, in any letter case.
+        {{"--expect", "stop=returned"}, ""},
+        {{"--expect", "stop=halted"}, ""},
+        {{"--expect", "stop=steps"}, ""},
+        {{"--expect", "stop=cycles"}, ""},
+        {{"--expect", "stop=rom"}, ""},
+        {{"--expect", "stop=illegal"}, ""},
+        {{"--expect", "stop=unmodelled"}, ""},
+        {{"--expect", "STOP=Unloaded"}, ""},
+        {{"--expect", "stop=break"}, ""},
+        {{"--expect", "stop=done"}, "--expect stop=done: done is not a stop reason"},
+        {{"--expect", "stop=MAIN"}, "MAIN is not a stop reason"},
+        {{"--expect", "stop=0"}, "0 is not a stop reason"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

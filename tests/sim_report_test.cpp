@@ -12,7 +12,7 @@ using kestrive::cpu::Machine;
 using kestrive::cpu::StopReason;
 
 TEST(SimReport, StopLineNamesEveryReason) {
-    const std::array<std::pair<StopReason, const char*>, 7> reasons = {{
+    const std::array<std::pair<StopReason, const char*>, 9> reasons = {{
         {StopReason::RETURNED, "returned"},
         {StopReason::HALTED, "halted"},
         {StopReason::STEPS, "steps"},
@@ -20,12 +20,24 @@ TEST(SimReport, StopLineNamesEveryReason) {
         {StopReason::ROM, "rom"},
         {StopReason::ILLEGAL, "illegal"},
         {StopReason::UNMODELLED, "unmodelled"},
+        {StopReason::UNLOADED, "unloaded"},
+        {StopReason::BREAK, "break"},
     }};
+    std::string names;
     for (const auto& [reason, name] : reasons) {
         std::string out;
         append_stop_line(out, reason, 0x0ABC, 12, 18446744073709551615u);
         EXPECT_EQ(out, std::string("stop=") + name + " pc=0ABC steps=12 cycles=18446744073709551615\n");
+        // --expect stop= reads the same names back.
+        const std::optional<StopReason> found = find_stop_reason(name);
+        ASSERT_TRUE(found) << name;
+        EXPECT_EQ(*found, reason);
+        names += names.empty() ? "" : ", ";
+        names += name;
     }
+    EXPECT_EQ(stop_reason_names(), names);
+    EXPECT_FALSE(find_stop_reason("return"));
+    EXPECT_FALSE(find_stop_reason(""));
 }
 
 TEST(SimReport, StateBlock) {

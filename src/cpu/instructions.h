@@ -7,12 +7,13 @@
 //
 // Internal RAM is always addressed through cell(), which keeps 7 bits, so
 // every pointer step and offset wraps modulo 80 hex. Memory addresses are
-// 16 bits and wrap by their type; memory is reached only through read()
-// and write().
+// 16 bits and wrap by their type; memory is read only through read() and
+// written only through the Write that the storing instructions are given.
 #pragma once
 
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "cpu/machine.h"
 #include "isa/isa.h"
@@ -26,7 +27,6 @@ using u32 = std::uint32_t;
 inline u8 wrap7(int value) { return static_cast<u8>(value & 0x7F); }
 inline u8& cell(Machine& m, int address) { return m.iram[static_cast<std::size_t>(address & 0x7F)]; }
 inline u8 read(const Machine& m, u16 address) { return m.memory.read(address); }
-inline void write(Machine& m, u16 address, u8 value) { m.memory.write(address, value); }
 inline u8 operand(const Machine& m, u16 pc0, int offset = 1) { return read(m, static_cast<u16>(pc0 + offset)); }
 // A 16-bit operand from the instruction stream, high byte first.
 inline u16 operand16(const Machine& m, u16 pc0, int offset = 1) {
@@ -34,6 +34,23 @@ inline u16 operand16(const Machine& m, u16 pc0, int offset = 1) {
 }
 inline u8& a(Machine& m) { return m.iram[IRAM_A]; }
 inline u8& b(Machine& m) { return m.iram[IRAM_B]; }
+
+// Where the storing instructions' writes go. PlainWrites puts the byte into
+// memory. RecordedWrites also sets the address's flag (a byte for each
+// address) among those that hold a byte, for a run that tells them from
+// memory nothing ever set; the storing instructions are compiled once for
+// each, so a plain run pays nothing for the flags.
+struct PlainWrites {
+    void operator()(Machine& m, u16 address, u8 value) const { m.memory.write(address, value); }
+};
+
+struct RecordedWrites {
+    std::vector<u8>& held;
+    void operator()(Machine& m, u16 address, u8 value) const {
+        m.memory.write(address, value);
+        held[address] = 1;
+    }
+};
 
 enum class Cond : u8 { ALWAYS, IF_Z, IF_NZ, IF_C, IF_NC };
 
@@ -109,12 +126,14 @@ inline u32 step_p(Machine& m, int sign, CycleRule cost) {  // INCP DECP
 
 // ---- Moves between A, the RAM at P and the memory at DP ----------------------
 
-inline u32 store_a_memory(Machine& m, CycleRule cost) {  // STD
+template <class Write>
+inline u32 store_a_memory(Machine& m, Write write, CycleRule cost) {  // STD
     write(m, m.dp, a(m));
     return cost.count();
 }
 
-inline u32 store_p_memory(Machine& m, CycleRule cost) {  // MVDM
+template <class Write>
+inline u32 store_p_memory(Machine& m, Write write, CycleRule cost) {  // MVDM
     write(m, m.dp, cell(m, m.p));
     return cost.count();
 }
@@ -154,7 +173,8 @@ inline u32 swap_digits(Machine& m, CycleRule cost) {
 // X or Y (low byte in low_cell) stepped by sign; DP and Q follow. IXL/DXL
 // then load A from the new address, IYS/DYS store A there.
 enum class IndexAccess : u8 { NONE, LOAD, STORE };
-inline u32 step_index(Machine& m, u8 low_cell, int sign, IndexAccess access, CycleRule cost) {
+template <class Write>
+inline u32 step_index(Machine& m, Write write, u8 low_cell, int sign, IndexAccess access, CycleRule cost) {
     const u16 value = static_cast<u16>((cell(m, low_cell + 1) << 8 | cell(m, low_cell)) + sign);
     cell(m, low_cell) = static_cast<u8>(value);
     cell(m, low_cell + 1) = static_cast<u8>(value >> 8);
@@ -209,7 +229,8 @@ inline u32 alu_on_cell(Machine& m, u8& target, Alu kind, u8 y, CycleRule cost) {
 }
 
 // ANID ORID: the memory byte at DP with n.
-inline u32 alu_on_memory(Machine& m, Alu kind, u8 y, CycleRule cost) {
+template <class Write>
+inline u32 alu_on_memory(Machine& m, Write write, Alu kind, u8 y, CycleRule cost) {
     const u8 result = alu(m, kind, read(m, m.dp), y);
     if (stores(kind)) write(m, m.dp, result);
     return cost.count();
@@ -314,7 +335,8 @@ inline u32 move_from_memory(Machine& m, u8 count_cell, CycleRule cost) {
     return cost.count(count);
 }
 
-inline u32 exchange_memory(Machine& m, u8 count_cell, CycleRule cost) {  // EXWD EXBD
+template <class Write>
+inline u32 exchange_memory(Machine& m, Write write, u8 count_cell, CycleRule cost) {  // EXWD EXBD
     const unsigned count = cell(m, count_cell);
     for (unsigned k = 0;; ++k) {
         u8& x = cell(m, m.p);
@@ -355,7 +377,8 @@ inline u32 fill_iram(Machine& m, CycleRule cost) {  // FILM
     return cost.count(count);
 }
 
-inline u32 fill_memory(Machine& m, CycleRule cost) {  // FILD
+template <class Write>
+inline u32 fill_memory(Machine& m, Write write, CycleRule cost) {  // FILD
     const unsigned count = cell(m, IRAM_I);
     const u8 value = a(m);
     for (unsigned k = 0;; ++k) {

@@ -3,7 +3,9 @@
 #include "cpu/machine.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "cpu/instructions.h"
 #include "isa/isa.h"
@@ -43,7 +45,8 @@ inline Outcome ran(std::uint32_t cycles) { return {cycles, Event::NONE}; }
 // each handler below is its case alone: left to the compiler, the run ran
 // bench/run-sim-bench at 347 million instructions per second, inlined at
 // 503 million (medians of three alternated invocations, best of 5 runs).
-[[gnu::always_inline]] inline Outcome perform(Machine& m, std::uint16_t pc0, std::uint8_t opcode) {
+template <class Write>
+[[gnu::always_inline]] inline Outcome perform(Machine& m, std::uint16_t pc0, std::uint8_t opcode, Write write) {
     using namespace ops;
     using C = Cond;
     using L = Alu;
@@ -53,10 +56,10 @@ inline Outcome ran(std::uint32_t cycles) { return {cycles, Event::NONE}; }
     case 0x01: return ran(load_immediate(m, pc0, IRAM_J, cost(0x01)));  // LIJ
     case 0x02: return ran(load_immediate(m, pc0, IRAM_A, cost(0x02)));  // LIA
     case 0x03: return ran(load_immediate(m, pc0, IRAM_B, cost(0x03)));  // LIB
-    case 0x04: return ran(step_index(m, IRAM_XL, +1, X::NONE, cost(0x04)));  // IX
-    case 0x05: return ran(step_index(m, IRAM_XL, -1, X::NONE, cost(0x05)));  // DX
-    case 0x06: return ran(step_index(m, IRAM_YL, +1, X::NONE, cost(0x06)));  // IY
-    case 0x07: return ran(step_index(m, IRAM_YL, -1, X::NONE, cost(0x07)));  // DY
+    case 0x04: return ran(step_index(m, write, IRAM_XL, +1, X::NONE, cost(0x04)));  // IX
+    case 0x05: return ran(step_index(m, write, IRAM_XL, -1, X::NONE, cost(0x05)));  // DX
+    case 0x06: return ran(step_index(m, write, IRAM_YL, +1, X::NONE, cost(0x06)));  // IY
+    case 0x07: return ran(step_index(m, write, IRAM_YL, -1, X::NONE, cost(0x07)));  // DY
     case 0x08: return ran(move_block(m, IRAM_I, cost(0x08)));                // MVW
     case 0x09: return ran(exchange_block(m, IRAM_I, cost(0x09)));            // EXW
     case 0x0A: return ran(move_block(m, IRAM_J, cost(0x0A)));                // MVB
@@ -72,21 +75,21 @@ inline Outcome ran(std::uint32_t cycles) { return {cycles, Event::NONE}; }
     case 0x14: return ran(add_word(m, +1, cost(0x14)));                      // ADB
     case 0x15: return ran(add_word(m, -1, cost(0x15)));                      // SBB
     case 0x18: return ran(move_from_memory(m, IRAM_I, cost(0x18)));          // MVWD
-    case 0x19: return ran(exchange_memory(m, IRAM_I, cost(0x19)));           // EXWD
+    case 0x19: return ran(exchange_memory(m, write, IRAM_I, cost(0x19)));           // EXWD
     case 0x1A: return ran(move_from_memory(m, IRAM_J, cost(0x1A)));          // MVBD
-    case 0x1B: return ran(exchange_memory(m, IRAM_J, cost(0x1B)));           // EXBD
+    case 0x1B: return ran(exchange_memory(m, write, IRAM_J, cost(0x1B)));           // EXBD
     case 0x1C: return ran(shift_digits_right(m, cost(0x1C)));                // SRW
     case 0x1D: return ran(shift_digits_left(m, cost(0x1D)));                 // SLW
     case 0x1E: return ran(fill_iram(m, cost(0x1E)));                         // FILM
-    case 0x1F: return ran(fill_memory(m, cost(0x1F)));                       // FILD
+    case 0x1F: return ran(fill_memory(m, write, cost(0x1F)));                       // FILD
     case 0x20: return ran(a_from_pointer(m, m.p, cost(0x20)));               // LDP
     case 0x21: return ran(a_from_pointer(m, m.q, cost(0x21)));               // LDQ
     case 0x22: return ran(a_from_pointer(m, m.r, cost(0x22)));               // LDR
     case 0x23: return ran(clear_a(m, cost(0x23)));                           // CLRA
-    case 0x24: return ran(step_index(m, IRAM_XL, +1, X::LOAD, cost(0x24)));  // IXL
-    case 0x25: return ran(step_index(m, IRAM_XL, -1, X::LOAD, cost(0x25)));  // DXL
-    case 0x26: return ran(step_index(m, IRAM_YL, +1, X::STORE, cost(0x26)));  // IYS
-    case 0x27: return ran(step_index(m, IRAM_YL, -1, X::STORE, cost(0x27)));  // DYS
+    case 0x24: return ran(step_index(m, write, IRAM_XL, +1, X::LOAD, cost(0x24)));  // IXL
+    case 0x25: return ran(step_index(m, write, IRAM_XL, -1, X::LOAD, cost(0x25)));  // DXL
+    case 0x26: return ran(step_index(m, write, IRAM_YL, +1, X::STORE, cost(0x26)));  // IYS
+    case 0x27: return ran(step_index(m, write, IRAM_YL, -1, X::STORE, cost(0x27)));  // DYS
     case 0x28: return ran(jump_relative(m, pc0, C::IF_NZ, true, cost(0x28)));    // JRNZP
     case 0x29: return ran(jump_relative(m, pc0, C::IF_NZ, false, cost(0x29)));   // JRNZM
     case 0x2A: return ran(jump_relative(m, pc0, C::IF_NC, true, cost(0x2A)));    // JRNCP
@@ -122,8 +125,8 @@ inline Outcome ran(std::uint32_t cycles) { return {cycles, Event::NONE}; }
     case 0x4F: return ran(wait_for_xin(m, true, cost(0x4F)));                       // CUP
     case 0x50: return ran(step_p(m, +1, cost(0x50)));                               // INCP
     case 0x51: return ran(step_p(m, -1, cost(0x51)));                               // DECP
-    case 0x52: return ran(store_a_memory(m, cost(0x52)));                           // STD
-    case 0x53: return ran(store_p_memory(m, cost(0x53)));                           // MVDM
+    case 0x52: return ran(store_a_memory(m, write, cost(0x52)));                           // STD
+    case 0x53: return ran(store_p_memory(m, write, cost(0x53)));                           // MVDM
     case 0x54: return ran(read_to_p(m, pc0, cost(0x54)));                           // READM
     case 0x55: return ran(load_p_memory(m, cost(0x55)));                            // MVMD
     case 0x56: return ran(read_to_a(m, pc0, cost(0x56)));                           // READ
@@ -175,8 +178,8 @@ inline Outcome ran(std::uint32_t cycles) { return {cycles, Event::NONE}; }
     case 0xD0: return ran(set_carry(m, true, cost(0xD0)));                                // SC
     case 0xD1: return ran(set_carry(m, false, cost(0xD1)));                               // RC
     case 0xD2: return ran(rotate_right(m, cost(0xD2)));                                   // SR
-    case 0xD4: return ran(alu_on_memory(m, L::AND, operand(m, pc0), cost(0xD4)));         // ANID
-    case 0xD5: return ran(alu_on_memory(m, L::OR, operand(m, pc0), cost(0xD5)));          // ORID
+    case 0xD4: return ran(alu_on_memory(m, write, L::AND, operand(m, pc0), cost(0xD4)));         // ANID
+    case 0xD5: return ran(alu_on_memory(m, write, L::OR, operand(m, pc0), cost(0xD5)));          // ORID
     case 0xD6: return ran(test_memory_and_copy(m, pc0, cost(0xD6)));                      // TSID
     case 0xD8: return ran(leave(m, cost(0xD8)));                                          // LEAVE
     case 0xDA: return ran(exchange_ab(m, cost(0xDA)));                                    // EXAB
@@ -204,20 +207,39 @@ template <std::uint8_t OPCODE>
 Outcome execute_opcode(Machine& m) {
     const std::uint16_t pc0 = m.pc;
     m.pc = static_cast<std::uint16_t>(pc0 + RUN_LENGTH_OF_BYTE[OPCODE]);
-    return perform(m, pc0, OPCODE);
+    return perform(m, pc0, OPCODE, ops::PlainWrites{});
+}
+
+// The same, marking every address the instruction writes in held.
+template <std::uint8_t OPCODE>
+Outcome execute_opcode_recorded(Machine& m, std::vector<std::uint8_t>& held) {
+    const std::uint16_t pc0 = m.pc;
+    m.pc = static_cast<std::uint16_t>(pc0 + RUN_LENGTH_OF_BYTE[OPCODE]);
+    return perform(m, pc0, OPCODE, ops::RecordedWrites{held});
 }
 
 using Handler = Outcome (*)(Machine&);
+using RecordedHandler = Outcome (*)(Machine&, std::vector<std::uint8_t>&);
 
 template <std::size_t... BYTES>
 constexpr std::array<Handler, 256> make_handlers(std::index_sequence<BYTES...>) {
     return {&execute_opcode<static_cast<std::uint8_t>(BYTES)>...};
 }
 
+template <std::size_t... BYTES>
+constexpr std::array<RecordedHandler, 256> make_recorded_handlers(std::index_sequence<BYTES...>) {
+    return {&execute_opcode_recorded<static_cast<std::uint8_t>(BYTES)>...};
+}
+
 constexpr std::array<Handler, 256> HANDLERS = make_handlers(std::make_index_sequence<256>{});
+constexpr std::array<RecordedHandler, 256> RECORDED_HANDLERS =
+    make_recorded_handlers(std::make_index_sequence<256>{});
 
 // Runs the instruction at PC.
 inline Outcome execute(Machine& m) { return HANDLERS[m.memory.read(m.pc)](m); }
+inline Outcome execute_recorded(Machine& m, std::vector<std::uint8_t>& held) {
+    return RECORDED_HANDLERS[m.memory.read(m.pc)](m, held);
+}
 
 StepStatus status_of(Event event) {
     switch (event) {
@@ -273,31 +295,54 @@ std::uint8_t runtime_length(const Machine& machine, std::uint16_t address) {
 
 namespace {
 
-// The run loop, compiled once for each combination of stubs and trace so
-// that a plain run tests for neither. Each version is kept out of line: in
-// one function together they leave too few registers for the loop state.
-// One plain loop that tests for stubs and trace inside ran
-// bench/run-sim-bench at 402 million instructions per second, these four
-// at 508 million (medians of nine alternated invocations, best of 5 runs);
-// the four without noinline reached only 457 million.
-template <bool WITH_STUBS, bool WITH_TRACE>
+// The run loop, compiled once for each combination of stubs or breaks,
+// trace and the test for unloaded addresses, so that a plain run tests for
+// none of them. Each version is kept out of line: in one function together
+// they leave too few registers for the loop state. One plain loop that tested
+// for stubs and trace inside ran bench/run-sim-bench at 402 million
+// instructions per second, the versions for each at 508 million (medians
+// of nine alternated invocations, best of 5 runs); without noinline they
+// reached only 457 million.
+template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
 [[gnu::noinline]] RunResult run_loop(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     RunResult result;
     const std::vector<bool>& stubs = limits.stubs;
+    const std::vector<bool>& breaks = limits.breaks;
     const std::uint16_t rom_end = limits.flat ? 0 : 0x2000;
     const StopChecks checks{limits.return_r, limits.max_steps, limits.max_cycles};
+    // The addresses that hold a byte, in the version that tests them: those
+    // loaded, then those written. A byte for each: with the flags of a
+    // std::vector<bool> the program of bench/run-sim-bench, run without
+    // flat and its bytes loaded, ran at 428 million instructions per
+    // second, with bytes at 480 million (best of 5 runs, five alternated
+    // invocations). Kept here, not passed in: from a pointer argument the
+    // bytes ran at 421 million.
+    struct NoFlags {};
+    std::conditional_t<WITH_HELD, std::vector<std::uint8_t>, NoFlags> held{};
+    if constexpr (WITH_HELD) held.assign(limits.loaded.begin(), limits.loaded.end());
     std::uint64_t steps = 0;
     std::uint64_t cycles = 0;
     for (;;) {
         const std::uint16_t pc0 = machine.pc;
         Outcome done;
-        if (WITH_STUBS && pc0 < stubs.size() && stubs[pc0]) {
+        if (WITH_MARKS && pc0 < stubs.size() && stubs[pc0]) {
             done = {ops::return_from_call(machine, RTN_COST), Event::RETURN};
+        } else if (WITH_MARKS && pc0 < breaks.size() && breaks[pc0]) {
+            result.reason = StopReason::BREAK;
+            break;
         } else if (pc0 < rom_end) {
             result.reason = StopReason::ROM;
             break;
         } else {
-            done = execute(machine);
+            if constexpr (WITH_HELD) {
+                if (held[pc0] == 0) {
+                    result.reason = StopReason::UNLOADED;
+                    break;
+                }
+                done = execute_recorded(machine, held);
+            } else {
+                done = execute(machine);
+            }
             if (StopChecks::stops_before(done.event, result.reason)) break;
         }
         ++steps;
@@ -308,6 +353,13 @@ template <bool WITH_STUBS, bool WITH_TRACE>
     result.steps = steps;
     result.cycles = cycles;
     return result;
+}
+
+template <bool WITH_MARKS, bool WITH_TRACE>
+RunResult run_loop_for(Machine& machine, const RunLimits& limits, TraceSink* trace) {
+    const bool with_held = !limits.flat && !limits.loaded.empty();
+    return with_held ? run_loop<WITH_MARKS, WITH_TRACE, true>(machine, limits, trace)
+                     : run_loop<WITH_MARKS, WITH_TRACE, false>(machine, limits, trace);
 }
 
 }  // namespace
@@ -322,11 +374,13 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
         result.reason = StopReason::CYCLES;
         return result;
     }
-    const bool with_stubs = !limits.stubs.empty();
+    const bool with_marks = !limits.stubs.empty() || !limits.breaks.empty();
     if (trace != nullptr) {
-        return with_stubs ? run_loop<true, true>(machine, limits, trace) : run_loop<false, true>(machine, limits, trace);
+        return with_marks ? run_loop_for<true, true>(machine, limits, trace)
+                          : run_loop_for<false, true>(machine, limits, trace);
     }
-    return with_stubs ? run_loop<true, false>(machine, limits, nullptr) : run_loop<false, false>(machine, limits, nullptr);
+    return with_marks ? run_loop_for<true, false>(machine, limits, nullptr)
+                      : run_loop_for<false, false>(machine, limits, nullptr);
 }
 
 }  // namespace kestrive::cpu

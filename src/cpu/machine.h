@@ -91,14 +91,16 @@ StepResult step(Machine& machine);
 std::uint8_t runtime_length(const Machine& machine, std::uint16_t address);
 
 // Why a run ended.
-enum class StopReason : std::uint8_t { RETURNED, HALTED, STEPS, CYCLES, ROM, ILLEGAL, UNMODELLED };
+enum class StopReason : std::uint8_t { RETURNED, HALTED, STEPS, CYCLES, ROM, ILLEGAL, UNMODELLED, UNLOADED, BREAK };
 
 // What a stub's return costs: the count of RTN, which it stands for.
 inline constexpr std::uint32_t STUB_RETURN_CYCLES = row_named("RTN").cycles.count();
 
 // The conditions a run stops on, checked around each instruction: before
 // it, a stub at PC returns at once as an RTN would (STUB_RETURN_CYCLES,
-// one step), else PC in 0000-1FFF stops with ROM (unless flat), else an
+// one step), else a break at PC stops with BREAK, else PC in 0000-1FFF
+// stops with ROM, else PC at an address
+// that holds no byte stops with UNLOADED (both unless flat), else an
 // illegal or unmodelled opcode stops; after it, an RTN executed while R
 // equalled return_r ends with RETURNED, then HALTED, then the step limit,
 // then the cycle limit (the first boundary at or past it). A limit of 0
@@ -111,6 +113,12 @@ struct RunLimits {
     std::uint8_t return_r = 0x5A;
     // One flag per address: a stub there. Empty when there are none.
     std::vector<bool> stubs;
+    // One flag per address: a break there. Empty when there are none.
+    std::vector<bool> breaks;
+    // One flag per address: a byte placed there before the run. An address
+    // holds a byte when its flag is set or an instruction of the run wrote
+    // it. Empty: every address holds one, and nothing is tested.
+    std::vector<bool> loaded;
 };
 
 struct RunResult {

@@ -14,12 +14,13 @@ struct RegisterName {
     Register reg;
 };
 
-constexpr std::array<RegisterName, 19> REGISTER_NAMES = {{
+constexpr std::array<RegisterName, 20> REGISTER_NAMES = {{
     {"A", Register::A},         {"B", Register::B},          {"I", Register::I},   {"J", Register::J},
     {"K", Register::K},         {"L", Register::L},          {"M", Register::M},   {"N", Register::N},
     {"X", Register::X},         {"Y", Register::Y},          {"P", Register::P},   {"Q", Register::Q},
     {"R", Register::R},         {"DP", Register::DP},        {"PC", Register::PC}, {"C", Register::C},
     {"Z", Register::Z},         {"STEPS", Register::STEPS}, {"CYCLES", Register::CYCLES},
+    {"STOP", Register::STOP},
 }};
 
 // Argument files may name further argument files, up to this depth; a file
@@ -91,7 +92,7 @@ bool expand_file(const std::string& path, int depth, std::vector<Argument>& expa
 
 enum class Kind : std::uint8_t {
     LOAD, ENTRY, FLAT, STUB, SET, IRAM, POKE, IN_A, IN_B, TEST_BYTE, XIN, STEPS, CYCLES, TRACE, STATE, DUMP,
-    EXPECT, EXPECT_MEM, EXPECT_IRAM,
+    EXPECT, EXPECT_MEM, EXPECT_IRAM, BREAK,
 };
 
 struct OptionName {
@@ -103,11 +104,12 @@ struct OptionName {
     std::string_view description;
 };
 
-constexpr std::array<OptionName, 19> OPTION_NAMES = {{
+constexpr std::array<OptionName, 20> OPTION_NAMES = {{
     {"--load", Kind::LOAD, true, "ADDR", "the load address of a .bin program, which requires it"},
     {"--entry", Kind::ENTRY, true, "VALUE", "the address at which the run starts (--set PC=VALUE)"},
     {"--flat", Kind::FLAT, false, "", "all 64 KB is RAM: reaching 0000 to 1FFF does not stop the run"},
     {"--stub", Kind::STUB, true, "VALUE", "reaching the address returns at once, as an RTN there would"},
+    {"--break", Kind::BREAK, true, "VALUE", "stops the run before the instruction at the address (repeatable)"},
     {"--set", Kind::SET, true, "NAME=VALUE", "sets a register before the run"},
     {"--iram", Kind::IRAM, true, "ADDR=HEX", "writes bytes into internal RAM (00 to 5F) before the run"},
     {"--poke", Kind::POKE, true, "VALUE=HEX", "writes bytes into memory, over the program, before the run"},
@@ -153,7 +155,7 @@ bool parse_assignment(std::string_view option, const std::string& text, Assignme
         error = argument + ": unknown register " + std::string(name);
         return false;
     }
-    if ((*reg == Register::STEPS || *reg == Register::CYCLES) && option != "--expect") {
+    if ((*reg == Register::STEPS || *reg == Register::CYCLES || *reg == Register::STOP) && option != "--expect") {
         error = argument + ": " + std::string(register_name(*reg)) + " can only be checked with --expect";
         return false;
     }
@@ -209,9 +211,10 @@ std::optional<Register> find_register(std::string_view name) {
 std::string_view register_name(Register reg) {
     for (const RegisterName& entry : REGISTER_NAMES) {
         if (entry.reg != reg) continue;
-        // The counters are written as in the stop line.
+        // The counters and the reason are written as in the stop line.
         if (reg == Register::STEPS) return "steps";
         if (reg == Register::CYCLES) return "cycles";
+        if (reg == Register::STOP) return "stop";
         return entry.name;
     }
     return "?";
@@ -324,6 +327,7 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         case Kind::ENTRY: options.sets.push_back({Register::PC, value, single.argument}); break;
         case Kind::FLAT: options.flat = true; break;
         case Kind::STUB: options.stubs.push_back(single); break;
+        case Kind::BREAK: options.breaks.push_back(single); break;
         case Kind::SET:
         case Kind::EXPECT: {
             Assignment assignment;

@@ -10,9 +10,9 @@
 
 namespace kestrive::sim {
 
-// The registers --set and --expect name, and the two counters --expect
-// also checks.
-enum class Register : std::uint8_t { A, B, I, J, K, L, M, N, X, Y, P, Q, R, DP, PC, C, Z, STEPS, CYCLES };
+// The registers --set and --expect name, and what --expect also checks:
+// the two counters and the stop reason.
+enum class Register : std::uint8_t { A, B, I, J, K, L, M, N, X, Y, P, Q, R, DP, PC, C, Z, STEPS, CYCLES, STOP };
 
 // The register a name stands for (letter case ignored), if any.
 std::optional<Register> find_register(std::string_view name);
@@ -70,6 +70,7 @@ struct Options {
     std::vector<ByteRun> pokes;
     std::vector<ByteRun> irams;
     std::vector<ValueArgument> stubs;
+    std::vector<ValueArgument> breaks;
     std::optional<ValueArgument> in_a;
     std::optional<ValueArgument> in_b;
     std::optional<ValueArgument> test_byte;

@@ -1,5 +1,7 @@
 #include "sim/report.h"
 
+#include <array>
+
 namespace kestrive::sim {
 
 namespace {
@@ -39,8 +41,45 @@ std::string_view stop_reason_name(cpu::StopReason reason) {
     case cpu::StopReason::ROM: return "rom";
     case cpu::StopReason::ILLEGAL: return "illegal";
     case cpu::StopReason::UNMODELLED: return "unmodelled";
+    case cpu::StopReason::UNLOADED: return "unloaded";
+    case cpu::StopReason::BREAK: return "break";
     }
     return "?";
+}
+
+namespace {
+
+constexpr std::array<cpu::StopReason, 9> STOP_REASONS = {
+    cpu::StopReason::RETURNED, cpu::StopReason::HALTED,     cpu::StopReason::STEPS,
+    cpu::StopReason::CYCLES,   cpu::StopReason::ROM,        cpu::StopReason::ILLEGAL,
+    cpu::StopReason::UNMODELLED, cpu::StopReason::UNLOADED, cpu::StopReason::BREAK,
+};
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<cpu::StopReason> find_stop_reason(std::string_view name) {
+    for (cpu::StopReason reason : STOP_REASONS) {
+        if (same_ignoring_case(name, stop_reason_name(reason))) return reason;
+    }
+    return std::nullopt;
+}
+
+std::string stop_reason_names() {
+    std::string names;
+    for (cpu::StopReason reason : STOP_REASONS) {
+        if (!names.empty()) names += ", ";
+        names += stop_reason_name(reason);
+    }
+    return names;
 }
 
 void append_stop_line(std::string& out, cpu::StopReason reason, std::uint16_t pc, std::uint64_t steps,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@
 namespace kestrive::sim {
 
 std::string_view stop_reason_name(cpu::StopReason reason);
+// The reason a name of the stop line stands for (letter case ignored).
+std::optional<cpu::StopReason> find_stop_reason(std::string_view name);
+// Every name of the stop line, in the order of StopReason, ", " between.
+std::string stop_reason_names();
 
 // "stop=REASON pc=XXXX steps=N cycles=N\n"
 void append_stop_line(std::string& out, cpu::StopReason reason, std::uint16_t pc, std::uint64_t steps,

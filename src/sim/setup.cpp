@@ -83,6 +83,13 @@ public:
                 return false;
             }
             number = *count;
+        } else if (a.reg == Register::STOP) {
+            const std::optional<cpu::StopReason> reason = find_stop_reason(a.value);
+            if (!reason) {
+                error_ = a.argument + ": " + a.value + " is not a stop reason (" + stop_reason_names() + ")";
+                return false;
+            }
+            number = static_cast<std::uint64_t>(*reason);
         } else {
             std::uint32_t small = 0;
             if (!value(a.value, register_limit(a.reg), a.argument, small)) return false;
@@ -164,6 +171,11 @@ bool resolve_options(const Options& options, const NameSource& names, ResolvedOp
         if (!r.address(stub.value, stub.argument, address)) return false;
         resolved.stubs.push_back(address);
     }
+    for (const ValueArgument& at : options.breaks) {
+        std::uint16_t address = 0;
+        if (!r.address(at.value, at.argument, address)) return false;
+        resolved.breaks.push_back(address);
+    }
     if (options.in_a && !r.byte(options.in_a->value, options.in_a->argument, resolved.in_a)) return false;
     if (options.in_b && !r.byte(options.in_b->value, options.in_b->argument, resolved.in_b)) return false;
     if (options.test_byte && !r.byte(options.test_byte->value, options.test_byte->argument, resolved.test_byte))
@@ -208,7 +220,8 @@ std::uint16_t register_value(const cpu::Machine& m, Register reg) {
     case Register::C: return m.c ? 1 : 0;
     case Register::Z: return m.z ? 1 : 0;
     case Register::STEPS:
-    case Register::CYCLES: break;
+    case Register::CYCLES:
+    case Register::STOP: break;
     }
     return 0;
 }
@@ -241,7 +254,8 @@ void set_register(cpu::Machine& m, Register reg, std::uint16_t value) {
     case Register::C: m.c = value != 0; break;
     case Register::Z: m.z = value != 0; break;
     case Register::STEPS:
-    case Register::CYCLES: break;
+    case Register::CYCLES:
+    case Register::STOP: break;
     }
 }
 
@@ -266,6 +280,16 @@ std::uint8_t prepare_machine(cpu::Machine& m, const ResolvedOptions& resolved, s
     m.test_byte = resolved.test_byte;
     m.xin = resolved.xin;
     return m.r;
+}
+
+std::vector<bool> loaded_addresses(const std::vector<ObjectSegment>& segments, const ResolvedOptions& resolved) {
+    std::vector<bool> loaded(cpu::MEMORY_SIZE, false);
+    const auto mark = [&loaded](std::uint16_t address, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) loaded[static_cast<std::uint16_t>(address + i)] = true;
+    };
+    for (const ObjectSegment& segment : segments) mark(segment.address, segment.bytes.size());
+    for (const BytesAt& poke : resolved.pokes) mark(poke.address, poke.source->bytes.size());
+    return loaded;
 }
 
 }  // namespace kestrive::sim

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpu/machine.h"
+#include "objects/object_reader.h"
 #include "run/assemble.h"
 #include "sim/options.h"
 
@@ -35,6 +36,7 @@ struct ResolvedOptions {
     std::vector<BytesAt> pokes;
     std::vector<BytesAt> irams;
     std::vector<std::uint16_t> stubs;
+    std::vector<std::uint16_t> breaks;
     std::uint8_t in_a = 0;
     std::uint8_t in_b = 0;
     std::uint8_t test_byte = 0;
@@ -68,5 +70,10 @@ void set_register(cpu::Machine& machine, Register reg, std::uint16_t value);
 // CALL pushes it. Returns R after that push, the value at which an RTN
 // ends the run.
 std::uint8_t prepare_machine(cpu::Machine& machine, const ResolvedOptions& resolved, std::uint16_t entry);
+
+// One flag per address of external memory: set where the program's bytes
+// or the --poke bytes were placed, the addresses that hold a byte when the
+// run starts.
+std::vector<bool> loaded_addresses(const std::vector<ObjectSegment>& segments, const ResolvedOptions& resolved);
 
 }  // namespace kestrive::sim

@@ -134,6 +134,7 @@ void append_register(std::string& out, Register reg, std::uint64_t value) {
     case Register::Z: out += value != 0 ? '1' : '0'; break;
     case Register::STEPS:
     case Register::CYCLES: out += std::to_string(value); break;
+    case Register::STOP: out += stop_reason_name(static_cast<cpu::StopReason>(value)); break;
     default: append_hex2(out, static_cast<std::uint8_t>(value)); break;
     }
 }
@@ -149,6 +150,7 @@ std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m
         std::uint64_t actual = 0;
         if (expect.reg == Register::STEPS) actual = result.steps;
         else if (expect.reg == Register::CYCLES) actual = result.cycles;
+        else if (expect.reg == Register::STOP) actual = static_cast<std::uint64_t>(result.reason);
         else actual = register_value(m, expect.reg);
         if (actual == expect.value) continue;
         std::string line = "expected ";
@@ -184,6 +186,41 @@ std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m
         out += '\n';
     }
     return out;
+}
+
+// Whether the run stopped where the program has no business: the ROM, an
+// address that holds no byte, an opcode that is not run.
+bool stopped_astray(cpu::StopReason reason) {
+    return reason == cpu::StopReason::ROM || reason == cpu::StopReason::UNLOADED ||
+           reason == cpu::StopReason::ILLEGAL || reason == cpu::StopReason::UNMODELLED;
+}
+
+// "control came to XXXX from YYYY (TEXT)", YYYY and TEXT being the last
+// instruction executed, or "the run starts at XXXX" when none was. The run
+// is repeated from the machine as it started up to the step before the
+// last, so the last instruction is read from the bytes it ran with, even
+// when it overwrote them; a plain run keeps nothing for this note.
+std::string origin_note(cpu::Machine& start, const cpu::RunLimits& limits, const cpu::RunResult& result,
+                        std::uint16_t stop_pc) {
+    std::string note = "note: ";
+    if (result.steps == 0) {
+        note += "the run starts at ";
+        append_hex4(note, stop_pc);
+        return note;
+    }
+    cpu::RunLimits until = limits;
+    until.max_steps = result.steps - 1;
+    cpu::run(start, until);
+    const std::uint16_t last = start.pc;
+    const bool stub = !limits.stubs.empty() && limits.stubs[last];
+    note += "control came to ";
+    append_hex4(note, stop_pc);
+    note += " from ";
+    append_hex4(note, last);
+    note += " (";
+    note += stub ? std::string("RTN ; stub") : decode_in_memory(start.memory.bytes(), last).text;
+    note += ')';
+    return note;
 }
 
 // The message in one line: control characters that an argument may carry
@@ -237,6 +274,12 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
         limits.stubs.assign(cpu::MEMORY_SIZE, false);
         for (std::uint16_t stub : resolved.stubs) limits.stubs[stub] = true;
     }
+    if (!resolved.breaks.empty()) {
+        limits.breaks.assign(cpu::MEMORY_SIZE, false);
+        for (std::uint16_t at : resolved.breaks) limits.breaks[at] = true;
+    }
+    limits.loaded = loaded_addresses(program.segments, resolved);
+    cpu::Machine start = machine;
 
     std::string text;
     cpu::RunResult result;
@@ -248,6 +291,7 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
         result = cpu::run(machine, limits);
     }
 
+    if (stopped_astray(result.reason)) err << PROGRAM_NAME << origin_note(start, limits, result, machine.pc) << '\n';
     append_stop_line(text, result.reason, machine.pc, result.steps, result.cycles);
     if (options.state) append_state_block(text, machine);
     for (const DumpRange& dump : resolved.dumps) append_dump(text, machine, dump.address, dump.length);
@@ -260,7 +304,7 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
     if (!out) return refuse(err, "cannot write the standard output");
 
     const bool good_stop = result.reason == cpu::StopReason::RETURNED || result.reason == cpu::StopReason::HALTED ||
-                           result.reason == cpu::StopReason::STEPS;
+                           result.reason == cpu::StopReason::STEPS || result.reason == cpu::StopReason::BREAK;
     return good_stop && failures.empty() ? 0 : 1;
 }
 

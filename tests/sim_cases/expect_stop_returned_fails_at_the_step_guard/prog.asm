@@ -1,0 +1,3 @@
+; JRM taken: 7 cycles a step.
+        ORG     $4000
+HERE:   JRM     HERE

@@ -1,0 +1,4 @@
+        ORG     $4000
+        JP      THERE
+        NOPW
+THERE:  LIIH    5
