@@ -68,22 +68,6 @@ TEST(CpuTable, CycleTextEvaluation) {
     EXPECT_EQ(evaluate("11+4I", {1, 0, 0}), 15u);
 }
 
-// The bytes of one instruction of a row, with n as its 8-bit operand.
-std::vector<std::uint8_t> instruction(const OpcodeEntry& row, std::uint8_t n) {
-    switch (row.operand_kind) {
-    case OperandKind::OPERAND_IMM8:
-    case OperandKind::OPERAND_REL_PLUS:
-    case OperandKind::OPERAND_REL_MINUS: return {row.opcode, n};
-    case OperandKind::OPERAND_ADDR16: return {row.opcode, 0x50, 0x00};
-    case OperandKind::OPERAND_LP6: return {static_cast<std::uint8_t>(row.opcode + 0x15)};
-    case OperandKind::OPERAND_CAL13: return {static_cast<std::uint8_t>(row.opcode + 0x03), n};
-    case OperandKind::OPERAND_IMM8_ADDR16: return {row.opcode, n, 0x50, 0x00};
-    case OperandKind::OPERAND_NONE:
-    case OperandKind::OPERAND_NONE_ALT: break;
-    }
-    return {row.opcode};
-}
-
 // A state in which every row runs: pointers away from the registers, a
 // LOOP counter that keeps looping, a data byte after READ.
 Machine machine_for(const OpcodeEntry& row, const Inputs& in, bool c, bool z, bool xin) {

@@ -175,23 +175,6 @@ TEST(IsaPage, EveryRowHasItsEntryWithOpcodeLengthCyclesFlagsAndChanges) {
 
 // ---- The effect facts against the model --------------------------------------
 
-// The bytes of one instruction of a row, with n as its 8-bit operand; a
-// 16-bit operand is 5000.
-std::vector<std::uint8_t> instruction(const OpcodeEntry& row, std::uint8_t n) {
-    switch (row.operand_kind) {
-    case OperandKind::OPERAND_IMM8:
-    case OperandKind::OPERAND_REL_PLUS:
-    case OperandKind::OPERAND_REL_MINUS: return {row.opcode, n};
-    case OperandKind::OPERAND_ADDR16: return {row.opcode, 0x50, 0x00};
-    case OperandKind::OPERAND_LP6: return {static_cast<std::uint8_t>(row.opcode + 0x15)};
-    case OperandKind::OPERAND_CAL13: return {static_cast<std::uint8_t>(row.opcode + 0x03), n};
-    case OperandKind::OPERAND_IMM8_ADDR16: return {row.opcode, n, 0x50, 0x00};
-    case OperandKind::OPERAND_NONE:
-    case OperandKind::OPERAND_NONE_ALT: break;
-    }
-    return {row.opcode};
-}
-
 // What varies between the states a row is run in: the counts, the operand,
 // the accumulators, the counter on the stack top, the PTC count and the
 // inputs. Between them every change a row may make shows at least once:

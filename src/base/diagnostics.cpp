@@ -86,18 +86,23 @@ void Diagnostics::warning(std::string_view warning) { write(of_program("warning"
 
 void Diagnostics::text(std::string_view lines) { write(std::string(lines)); }
 
-std::string one_line(std::string_view text) {
+namespace {
+
+// The text with every control byte (below 20h, and 7Fh) written as an
+// escape: line feed, carriage return and tab by name when `named`, every
+// other one as \xNN.
+std::string escaped(std::string_view text, bool named) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte != 0x7F) {
             out += c;
-        } else if (c == '\n') {
+        } else if (named && c == '\n') {
             out += "\\n";
-        } else if (c == '\r') {
+        } else if (named && c == '\r') {
             out += "\\r";
-        } else if (c == '\t') {
+        } else if (named && c == '\t') {
             out += "\\t";
         } else {
             out += "\\x";
@@ -107,20 +112,11 @@ std::string one_line(std::string_view text) {
     return out;
 }
 
-std::string hex_escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            out += c;
-        } else {
-            out += "\\x";
-            append_hex2(out, byte);
-        }
-    }
-    return out;
-}
+}  // namespace
+
+std::string one_line(std::string_view text) { return escaped(text, true); }
+
+std::string hex_escaped(std::string_view text) { return escaped(text, false); }
 
 std::string quoted(std::string_view text) {
     std::string out = "'";

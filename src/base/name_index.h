@@ -68,6 +68,14 @@ public:
         }
     }
 
+    // The code of the name as the table's enum, or nothing.
+    template <class Code>
+    constexpr std::optional<Code> find_as(NameKey name) const {
+        const std::optional<std::uint16_t> code = find(name);
+        if (!code) return std::nullopt;
+        return static_cast<Code>(*code);
+    }
+
 private:
     static constexpr std::size_t place_of(std::uint64_t key) {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - BITS));

@@ -26,9 +26,7 @@ inline constexpr NameIndex<3> CONDITIONAL_INDEX(CONDITIONAL_NAMES);
 // used.
 std::optional<ConditionalCode> find_conditional(std::string_view upper_name);
 inline std::optional<ConditionalCode> find_conditional(NameKey upper_name) {
-    const std::optional<std::uint16_t> code = CONDITIONAL_INDEX.find(upper_name);
-    if (!code) return std::nullopt;
-    return static_cast<ConditionalCode>(*code);
+    return CONDITIONAL_INDEX.find_as<ConditionalCode>(upper_name);
 }
 
 // Carries out the directive of the current line.

@@ -73,11 +73,7 @@ inline constexpr NameIndex<5> PSEUDO_OP_INDEX(PSEUDO_OP_NAMES);
 // The pseudo-instruction of an upper-case name, or nothing. The key form is
 // looked up several times a line, so it is inlined where it is used.
 std::optional<PseudoOp> find_pseudo_op(std::string_view upper_name);
-inline std::optional<PseudoOp> find_pseudo_op(NameKey upper_name) {
-    const std::optional<std::uint16_t> code = PSEUDO_OP_INDEX.find(upper_name);
-    if (!code) return std::nullopt;
-    return static_cast<PseudoOp>(*code);
-}
+inline std::optional<PseudoOp> find_pseudo_op(NameKey upper_name) { return PSEUDO_OP_INDEX.find_as<PseudoOp>(upper_name); }
 
 // Reads, tokenizes and carries out the next source line. Returns 0 (go on),
 // 2 (end of the main source, no line) or an ErrorCode. Leaves the line in

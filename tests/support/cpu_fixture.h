@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "cpu/machine.h"
+#include "isa/isa.h"
 
 namespace kestrive::testing {
 
@@ -87,6 +89,23 @@ inline ::testing::AssertionResult same_state(const cpu::Machine& actual, const c
     }
     if (differences.empty()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "state differs:" << differences;
+}
+
+// The bytes of one instruction of a row, with n as its 8-bit operand; a
+// 16-bit operand is 5000, LP's operand 15 and CAL's high bits 03.
+inline std::vector<std::uint8_t> instruction(const OpcodeEntry& row, std::uint8_t n) {
+    switch (row.operand_kind) {
+    case OperandKind::OPERAND_IMM8:
+    case OperandKind::OPERAND_REL_PLUS:
+    case OperandKind::OPERAND_REL_MINUS: return {row.opcode, n};
+    case OperandKind::OPERAND_ADDR16: return {row.opcode, 0x50, 0x00};
+    case OperandKind::OPERAND_LP6: return {static_cast<std::uint8_t>(row.opcode + 0x15)};
+    case OperandKind::OPERAND_CAL13: return {static_cast<std::uint8_t>(row.opcode + 0x03), n};
+    case OperandKind::OPERAND_IMM8_ADDR16: return {row.opcode, n, 0x50, 0x00};
+    case OperandKind::OPERAND_NONE:
+    case OperandKind::OPERAND_NONE_ALT: break;
+    }
+    return {row.opcode};
 }
 
 }  // namespace kestrive::testing
