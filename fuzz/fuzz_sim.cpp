@@ -41,6 +41,7 @@
 #include "work_dir.h"
 #include "cpu/machine.h"
 #include "disasm/decode.h"
+#include "sim/debugger.h"
 #include "sim/report.h"
 #include "sim/simulator.h"
 #include "isa/isa.h"
@@ -228,7 +229,11 @@ void run_command_line(const std::uint8_t* data, std::size_t size) {
 
     std::ostringstream out;
     std::ostringstream err;
-    const int status = sim::simulator_main(arguments, out, err);
+    // A value taken as --debug starts a session: it gets one command that
+    // runs on to the stop, never the fuzzer's own standard input.
+    std::istringstream commands("continue\n");
+    sim::StreamInput input(commands);
+    const int status = sim::simulator_main(arguments, &input, out, err);
     if (status != 0 && status != 1) fail("exit status neither 0 nor 1");
     const std::string text = out.str();
     if (text.empty()) {

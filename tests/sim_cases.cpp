@@ -13,6 +13,11 @@
 //   expected/
 //            files the run must leave, byte for byte: an input listed
 //            here must be left as it was
+//   stdin    the standard input of the run (empty when absent), such as
+//            the commands of a --debug session
+//   with_examples
+//            (empty) the project's examples/ are copied into the run
+//            directory as examples/, for a case that runs them as they are
 //   anything else is an input, copied into the run directory first
 //
 // Examples: every examples/*.sim is run as `kestrive-sim @NAME.sim` in a
@@ -58,7 +63,8 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-const std::set<std::string> META_FILES = {"args", "stdout", "stderr", "stderr_contains", "status", "expected"};
+const std::set<std::string> META_FILES = {"args",     "stdout", "stderr", "stderr_contains",
+                                           "status",   "expected", "stdin", "with_examples"};
 
 class SimCase : public ::testing::TestWithParam<std::string> {};
 
@@ -70,7 +76,11 @@ TEST_P(SimCase, Run) {
         if (META_FILES.count(entry.path().filename().string())) continue;
         fs::copy(entry.path(), run_dir.path() / entry.path().filename(), fs::copy_options::recursive);
     }
-    const RunResult run = run_program(KESTRIVE_SIM_BINARY, run_dir.path(), read_lines(case_dir / "args"));
+    if (fs::exists(case_dir / "with_examples"))
+        fs::copy(KESTRIVE_EXAMPLES_DIR, run_dir.path() / "examples", fs::copy_options::recursive);
+    const fs::path input = fs::exists(case_dir / "stdin") ? case_dir / "stdin" : fs::path();
+    const RunResult run =
+        run_program(KESTRIVE_SIM_BINARY, run_dir.path(), read_lines(case_dir / "args"), -1, input);
 
     const std::string expected_out = read_file(case_dir / "stdout");
     EXPECT_EQ(expected_out, run.console) << "standard output: " << describe_difference(expected_out, run.console);

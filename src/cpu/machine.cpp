@@ -304,7 +304,8 @@ namespace {
 // of nine alternated invocations, best of 5 runs); without noinline they
 // reached only 457 million.
 template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
-[[gnu::noinline]] RunResult run_loop(Machine& machine, const RunLimits& limits, TraceSink* trace) {
+[[gnu::noinline]] RunResult run_loop(Machine& machine, const RunLimits& limits, TraceSink* trace,
+                                      std::vector<bool>* written) {
     RunResult result;
     const std::vector<bool>& stubs = limits.stubs;
     const std::vector<bool>& breaks = limits.breaks;
@@ -350,21 +351,27 @@ template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
         if (WITH_TRACE) trace->executed(machine, pc0, done.cycles);
         if (checks.stops_after(machine, done.event, steps, cycles, result.reason)) break;
     }
+    if constexpr (WITH_HELD) {
+        if (written != nullptr) {
+            for (std::size_t a = 0; a < held.size() && a < written->size(); ++a)
+                if (held[a] != 0) (*written)[a] = true;
+        }
+    }
     result.steps = steps;
     result.cycles = cycles;
     return result;
 }
 
 template <bool WITH_MARKS, bool WITH_TRACE>
-RunResult run_loop_for(Machine& machine, const RunLimits& limits, TraceSink* trace) {
+RunResult run_loop_for(Machine& machine, const RunLimits& limits, TraceSink* trace, std::vector<bool>* written) {
     const bool with_held = !limits.flat && !limits.loaded.empty();
-    return with_held ? run_loop<WITH_MARKS, WITH_TRACE, true>(machine, limits, trace)
-                     : run_loop<WITH_MARKS, WITH_TRACE, false>(machine, limits, trace);
+    return with_held ? run_loop<WITH_MARKS, WITH_TRACE, true>(machine, limits, trace, written)
+                     : run_loop<WITH_MARKS, WITH_TRACE, false>(machine, limits, trace, written);
 }
 
 }  // namespace
 
-RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
+RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace, std::vector<bool>* written) {
     RunResult result;
     if (limits.max_steps == 0) {
         result.reason = StopReason::STEPS;
@@ -376,11 +383,11 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     }
     const bool with_marks = !limits.stubs.empty() || !limits.breaks.empty();
     if (trace != nullptr) {
-        return with_marks ? run_loop_for<true, true>(machine, limits, trace)
-                          : run_loop_for<false, true>(machine, limits, trace);
+        return with_marks ? run_loop_for<true, true>(machine, limits, trace, written)
+                          : run_loop_for<false, true>(machine, limits, trace, written);
     }
-    return with_marks ? run_loop_for<true, false>(machine, limits, nullptr)
-                      : run_loop_for<false, false>(machine, limits, nullptr);
+    return with_marks ? run_loop_for<true, false>(machine, limits, nullptr, written)
+                      : run_loop_for<false, false>(machine, limits, nullptr, written);
 }
 
 }  // namespace kestrive::cpu

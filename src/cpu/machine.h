@@ -136,6 +136,10 @@ public:
 };
 
 // Runs until a stop condition holds. trace may be null (the fast path).
-RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace = nullptr);
+// With written given (as long as limits.loaded), a run that tests for
+// unloaded addresses also sets there each address an instruction wrote, so
+// that a run that follows one (a debugger's next step) knows them too.
+RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace = nullptr,
+              std::vector<bool>* written = nullptr);
 
 }  // namespace kestrive::cpu

@@ -92,7 +92,7 @@ bool expand_file(const std::string& path, int depth, std::vector<Argument>& expa
 
 enum class Kind : std::uint8_t {
     LOAD, ENTRY, FLAT, STUB, SET, IRAM, POKE, IN_A, IN_B, TEST_BYTE, XIN, STEPS, CYCLES, TRACE, STATE, DUMP,
-    EXPECT, EXPECT_MEM, EXPECT_IRAM, BREAK,
+    EXPECT, EXPECT_MEM, EXPECT_IRAM, BREAK, DEBUG,
 };
 
 struct OptionName {
@@ -104,7 +104,7 @@ struct OptionName {
     std::string_view description;
 };
 
-constexpr std::array<OptionName, 20> OPTION_NAMES = {{
+constexpr std::array<OptionName, 21> OPTION_NAMES = {{
     {"--load", Kind::LOAD, true, "ADDR", "the load address of a .bin program, which requires it"},
     {"--entry", Kind::ENTRY, true, "VALUE", "the address at which the run starts (--set PC=VALUE)"},
     {"--flat", Kind::FLAT, false, "", "all 64 KB is RAM: reaching 0000 to 1FFF does not stop the run"},
@@ -125,6 +125,7 @@ constexpr std::array<OptionName, 20> OPTION_NAMES = {{
     {"--expect", Kind::EXPECT, true, "NAME=VALUE", "checks a register, steps or cycles at the end"},
     {"--expect-mem", Kind::EXPECT_MEM, true, "VALUE=HEX", "checks bytes of memory at the end"},
     {"--expect-iram", Kind::EXPECT_IRAM, true, "ADDR=HEX", "checks bytes of internal RAM at the end"},
+    {"--debug", Kind::DEBUG, false, "", "runs commands from standard input: step, break, show (help lists them)"},
 }};
 
 // The options that ask for the help or the version instead of a run.
@@ -366,6 +367,7 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         }
         case Kind::TRACE: options.trace = true; break;
         case Kind::STATE: options.state = true; break;
+        case Kind::DEBUG: options.debug = true; break;
         case Kind::DUMP: {
             DumpRequest dump;
             if (!parse_dump(value, dump, error)) return false;

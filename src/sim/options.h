@@ -78,6 +78,8 @@ struct Options {
     bool flat = false;
     bool trace = false;
     bool state = false;
+    // --debug: commands from standard input instead of a plain run.
+    bool debug = false;
     std::uint64_t max_steps = UINT64_MAX;
     std::uint64_t max_cycles = DEFAULT_CYCLE_LIMIT;
     std::vector<DumpRequest> dumps;

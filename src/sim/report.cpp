@@ -84,8 +84,13 @@ std::string stop_reason_names() {
 
 void append_stop_line(std::string& out, cpu::StopReason reason, std::uint16_t pc, std::uint64_t steps,
                       std::uint64_t cycles) {
+    append_stop_line(out, stop_reason_name(reason), pc, steps, cycles);
+}
+
+void append_stop_line(std::string& out, std::string_view reason, std::uint16_t pc, std::uint64_t steps,
+                      std::uint64_t cycles) {
     out += "stop=";
-    out += stop_reason_name(reason);
+    out += reason;
     out += " pc=";
     append_hex4(out, pc);
     out += " steps=";
@@ -98,6 +103,19 @@ void append_stop_line(std::string& out, cpu::StopReason reason, std::uint16_t pc
 void append_state_block(std::string& out, const cpu::Machine& m) {
     append_registers(out, m);
     out += '\n';
+    append_iram_lines(out, m);
+    out += "OUT IA=";
+    append_hex2(out, m.out_ia);
+    out += " IB=";
+    append_hex2(out, m.out_ib);
+    out += " F0=";
+    append_hex2(out, m.out_f0);
+    out += " C=";
+    append_hex2(out, m.out_c);
+    out += '\n';
+}
+
+void append_iram_lines(std::string& out, const cpu::Machine& m) {
     for (std::size_t row = 0; row < cpu::IRAM_VISIBLE; row += BYTES_PER_LINE) {
         out += "IRAM ";
         append_hex2(out, static_cast<std::uint8_t>(row));
@@ -108,15 +126,6 @@ void append_state_block(std::string& out, const cpu::Machine& m) {
         }
         out += '\n';
     }
-    out += "OUT IA=";
-    append_hex2(out, m.out_ia);
-    out += " IB=";
-    append_hex2(out, m.out_ib);
-    out += " F0=";
-    append_hex2(out, m.out_f0);
-    out += " C=";
-    append_hex2(out, m.out_c);
-    out += '\n';
 }
 
 void append_trace_line(std::string& out, std::uint16_t pc0, std::span<const std::uint8_t> bytes, std::string_view text,

@@ -24,6 +24,14 @@ std::string stop_reason_names();
 void append_stop_line(std::string& out, cpu::StopReason reason, std::uint16_t pc, std::uint64_t steps,
                       std::uint64_t cycles);
 
+// The same with the reason as text, for a stop that is no reason of the
+// CPU's run (a --debug session's breakpoint: "break").
+void append_stop_line(std::string& out, std::string_view reason, std::uint16_t pc, std::uint64_t steps,
+                      std::uint64_t cycles);
+
+// The six "IRAM XX: ..." lines of the state block: internal RAM 00-5F.
+void append_iram_lines(std::string& out, const cpu::Machine& machine);
+
 // The registers, internal RAM 00-5F and the output ports, eight lines.
 void append_state_block(std::string& out, const cpu::Machine& machine);
 

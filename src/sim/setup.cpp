@@ -154,6 +154,11 @@ private:
 
 }  // namespace
 
+bool resolve_value(const std::string& text, std::uint32_t max, const std::string& argument, const NameSource& names,
+                   std::uint32_t& out, std::string& error) {
+    return Resolver(names, error).value(text, max, argument, out);
+}
+
 bool resolve_options(const Options& options, const NameSource& names, ResolvedOptions& resolved, std::string& error) {
     Resolver r(names, error);
     if (options.load && !r.address(options.load->value, options.load->argument, resolved.load)) return false;

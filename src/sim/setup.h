@@ -36,6 +36,8 @@ struct ResolvedOptions {
     std::vector<BytesAt> pokes;
     std::vector<BytesAt> irams;
     std::vector<std::uint16_t> stubs;
+    // Addresses at which the run stops before the instruction there; a
+    // --debug session starts with these as its breakpoints.
     std::vector<std::uint16_t> breaks;
     std::uint8_t in_a = 0;
     std::uint8_t in_b = 0;
@@ -59,6 +61,12 @@ struct NameSource {
 // Turns every VALUE of the options into a number and checks its range.
 // Returns false with a one-line message naming the argument in error.
 bool resolve_options(const Options& options, const NameSource& names, ResolvedOptions& resolved, std::string& error);
+
+// One VALUE as the options read it (a constant, or a name of the map when
+// names.final), at most max. False with a one-line message that starts with
+// argument in error. The --debug session reads its VALUEs through this too.
+bool resolve_value(const std::string& text, std::uint32_t max, const std::string& argument, const NameSource& names,
+                   std::uint32_t& out, std::string& error);
 
 // The register's value in the machine (the counters are not registers).
 std::uint16_t register_value(const cpu::Machine& machine, Register reg);

@@ -12,6 +12,7 @@
 #include "disasm/decode.h"
 #include "objects/object_reader.h"
 #include "run/assemble.h"
+#include "sim/debugger.h"
 #include "sim/options.h"
 #include "sim/report.h"
 #include "sim/setup.h"
@@ -83,7 +84,7 @@ LoadResult load_program(const Options& options, const ResolvedOptions& resolved,
 // Writes one line per executed instruction. The bytes of each instruction
 // are taken before it runs (at the end of the previous line), so an
 // instruction that overwrites itself is shown as it was.
-class TraceWriter final : public cpu::TraceSink {
+class TraceWriter final : public SessionTrace {
 public:
     TraceWriter(std::string& text, std::ostream& out, const std::vector<bool>& stubs, const cpu::Machine& machine)
         : text_(text), out_(out), stubs_(stubs) {
@@ -101,6 +102,8 @@ public:
         remember_next(machine);
         if (text_.size() >= TRACE_FLUSH_SIZE) flush();
     }
+
+    void resume(const cpu::Machine& machine) override { remember_next(machine); }
 
     void flush() {
         out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
@@ -230,9 +233,30 @@ int refuse(std::ostream& err, const std::string& message) {
     return 1;
 }
 
+// The end of a run after its stop line, or of a session: the state block,
+// the dumps and the failed checks, written in one go with what text holds.
+int finish_run(std::string& text, const Options& options, const ResolvedOptions& resolved, const cpu::Machine& machine,
+               const cpu::RunResult& result, bool good_stop, std::ostream& out, std::ostream& err) {
+    if (options.state) append_state_block(text, machine);
+    for (const DumpRange& dump : resolved.dumps) append_dump(text, machine, dump.address, dump.length);
+    const std::string failures = failed_checks(resolved, machine, result);
+    text += failures;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    // Results that never reached their reader are no success, whatever the
+    // run did.
+    if (!out) return refuse(err, "cannot write the standard output");
+    return good_stop && failures.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int simulator_main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    return simulator_main(arguments, nullptr, out, err);
+}
+
+int simulator_main(const std::vector<std::string>& arguments, LineInput* input, std::ostream& out,
+                   std::ostream& err) {
     std::string error;
     std::vector<Argument> expanded;
     Options options;
@@ -283,6 +307,21 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
 
     std::string text;
     cpu::RunResult result;
+    if (options.debug) {
+        // The session ends at the end of its input or on quit; the checks
+        // then run on the machine as it left it.
+        TraceWriter trace(text, out, limits.stubs, machine);
+        std::unique_ptr<LineInput> standard_input;
+        if (input == nullptr) {
+            standard_input = standard_input_lines();
+            input = standard_input.get();
+        }
+        DebugTarget target{machine, limits, names, resolved.breaks, options.trace, trace};
+        const DebugOutcome outcome = debug_session(target, *input, text, out, err);
+        result.steps = outcome.steps;
+        result.cycles = outcome.cycles;
+        return finish_run(text, options, resolved, machine, result, outcome.good_stop, out, err);
+    }
     if (options.trace) {
         TraceWriter trace(text, out, limits.stubs, machine);
         result = cpu::run(machine, limits, &trace);
@@ -293,19 +332,9 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
 
     if (stopped_astray(result.reason)) err << PROGRAM_NAME << origin_note(start, limits, result, machine.pc) << '\n';
     append_stop_line(text, result.reason, machine.pc, result.steps, result.cycles);
-    if (options.state) append_state_block(text, machine);
-    for (const DumpRange& dump : resolved.dumps) append_dump(text, machine, dump.address, dump.length);
-    const std::string failures = failed_checks(resolved, machine, result);
-    text += failures;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    // Results that never reached their reader are no success, whatever the
-    // run did.
-    if (!out) return refuse(err, "cannot write the standard output");
-
     const bool good_stop = result.reason == cpu::StopReason::RETURNED || result.reason == cpu::StopReason::HALTED ||
                            result.reason == cpu::StopReason::STEPS || result.reason == cpu::StopReason::BREAK;
-    return good_stop && failures.empty() ? 0 : 1;
+    return finish_run(text, options, resolved, machine, result, good_stop, out, err);
 }
 
 }  // namespace kestrive::sim

@@ -15,4 +15,11 @@ namespace kestrive::sim {
 // returned, halted or reached its step limit and every check held, else 1.
 int simulator_main(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
+class LineInput;
+
+// The same with the command lines of --debug taken from input; null takes
+// them from standard input, opened only when --debug is given.
+int simulator_main(const std::vector<std::string>& arguments, LineInput* input, std::ostream& out,
+                   std::ostream& err);
+
 }  // namespace kestrive::sim

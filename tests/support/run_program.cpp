@@ -45,7 +45,7 @@ RunResult run_kestrive_as(int user, const fs::path& dir, const std::vector<std::
 }
 
 RunResult run_program(const std::string& program, const fs::path& dir, const std::vector<std::string>& args,
-                      int user) {
+                      int user, const fs::path& input) {
     // Another user may not reach the build directory (a checkout in a home
     // directory of mode 0700, say): that run starts a copy of the program
     // from a scratch directory that every user can enter.
@@ -74,8 +74,9 @@ RunResult run_program(const std::string& program, const fs::path& dir, const std
             if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(id)) != 0 || setuid(id) != 0) _exit(125);
         }
         if (chdir(dir.c_str()) != 0) _exit(126);
-        // Nothing to read: a program waiting for input fails at once.
-        int in_fd = open("/dev/null", O_RDONLY);
+        // Nothing to read unless an input is given: a program waiting for
+        // input fails at once.
+        int in_fd = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
         if (fd < 0 || err_fd < 0 || in_fd < 0) _exit(126);
         dup2(fd, STDOUT_FILENO);
         dup2(err_fd, STDERR_FILENO);

@@ -36,9 +36,10 @@ RunResult run_kestrive(const std::filesystem::path& dir, const std::vector<std::
 // user id of 0 or more (the caller being the superuser), the program runs
 // under that user and its group, for which permission checks apply; it
 // then starts a copy of the program in a scratch directory open to every
-// user, so that where the build lives does not matter.
+// user, so that where the build lives does not matter. The standard input
+// is the file input, or empty when none is given.
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
-                      const std::vector<std::string>& args, int user = -1);
+                      const std::vector<std::string>& args, int user = -1, const std::filesystem::path& input = {});
 
 // Runs the kestrive binary as run_program does with a user id.
 RunResult run_kestrive_as(int user, const std::filesystem::path& dir, const std::vector<std::string>& args);

@@ -1,0 +1,1 @@
+../debug_steps_into_code_it_wrote/prog.asm
