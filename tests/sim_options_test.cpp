@@ -3,6 +3,8 @@
 // run.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "sim/options.h"
 #include "sim/setup.h"
 #include "support/run_program.h"
@@ -305,6 +307,172 @@ TEST(SimOptions, RefusesValuesOutOfRange) {
     }
 }
 
+// The values an option may store, in one line, to compare two parses.
+std::string values_of(const Options& o) {
+    std::string out;
+    const auto bytes = [](const ByteRun& run) {
+        std::string text = run.address + "=";
+        for (std::uint8_t b : run.bytes) text += std::to_string(b) + ",";
+        return text;
+    };
+    if (o.load) out += "load " + o.load->value + ";";
+    for (const Assignment& a : o.sets) out += "set " + std::string(register_name(a.reg)) + "=" + a.value + ";";
+    for (const ValueArgument& v : o.stubs) out += "stub " + v.value + ";";
+    for (const ValueArgument& v : o.breaks) out += "break " + v.value + ";";
+    for (const ByteRun& run : o.irams) out += "iram " + bytes(run) + ";";
+    for (const ByteRun& run : o.pokes) out += "poke " + bytes(run) + ";";
+    if (o.in_a) out += "in-a " + o.in_a->value + ";";
+    if (o.in_b) out += "in-b " + o.in_b->value + ";";
+    if (o.test_byte) out += "test-byte " + o.test_byte->value + ";";
+    if (o.xin) out += "xin " + o.xin->value + ";";
+    if (o.max_steps != UINT64_MAX) out += "steps " + std::to_string(o.max_steps) + ";";
+    if (o.max_cycles != DEFAULT_CYCLE_LIMIT) out += "cycles " + std::to_string(o.max_cycles) + ";";
+    for (const DumpRequest& d : o.dumps) out += "dump " + d.address + ":" + d.length + ";";
+    for (const Assignment& a : o.expects) out += "expect " + std::string(register_name(a.reg)) + "=" + a.value + ";";
+    for (const ByteRun& run : o.expect_mems) out += "expect-mem " + bytes(run) + ";";
+    for (const ByteRun& run : o.expect_irams) out += "expect-iram " + bytes(run) + ";";
+    return out;
+}
+
+// --option=VALUE is the option and its value, for every option that takes
+// one; the value runs from the first = to the end.
+TEST(SimOptions, EqualsFormForEveryOptionWithAValue) {
+    struct Case {
+        std::string option;
+        std::string value;
+        std::string stored;
+    };
+    const std::vector<Case> cases = {
+        {"--load", "$4000", "load $4000;"},
+        {"--entry", "MAIN", "set PC=MAIN;"},
+        {"--stub", "0x1234", "stub 0x1234;"},
+        {"--break", "LOOP", "break LOOP;"},
+        {"--set", "A=5", "set A=5;"},
+        {"--iram", "$10=0102", "iram $10=1,2,;"},
+        {"--poke", "BUF=AB", "poke BUF=171,;"},
+        {"--in-a", "1", "in-a 1;"},
+        {"--in-b", "2", "in-b 2;"},
+        {"--test-byte", "3", "test-byte 3;"},
+        {"--xin", "1", "xin 1;"},
+        {"--steps", "12", "steps 12;"},
+        {"--cycles", "34", "cycles 34;"},
+        {"--dump", "BUF:8", "dump BUF:8;"},
+        {"--expect", "A=5", "expect A=5;"},
+        {"--expect-mem", "BUF=01", "expect-mem BUF=1,;"},
+        {"--expect-iram", "2=05", "expect-iram 2=5,;"},
+    };
+    for (const Case& c : cases) {
+        Options separate;
+        Options joined;
+        std::string error;
+        ASSERT_TRUE(parse_options(plain({c.option, c.value, "p.asm"}), separate, error)) << c.option << ": " << error;
+        ASSERT_TRUE(parse_options(plain({c.option + "=" + c.value, "p.asm"}), joined, error)) << c.option << ": "
+                                                                                               << error;
+        EXPECT_EQ(values_of(joined), c.stored) << c.option;
+        EXPECT_EQ(values_of(separate), c.stored) << c.option;
+        EXPECT_EQ(joined.program, "p.asm");
+    }
+    // Every option that the help shows with a value is in the table.
+    const std::string help = help_text();
+    std::size_t with_value = 0;
+    for (std::size_t at = help.find("\n  --"); at != std::string::npos; at = help.find("\n  --", at + 1)) {
+        const std::size_t end = help.find('\n', at + 1);
+        const std::string line = help.substr(at + 3, end - at - 3);
+        const std::size_t blank = line.find(' ');
+        if (blank + 1 < line.size() && line[blank + 1] != ' ') ++with_value;
+    }
+    EXPECT_EQ(with_value, cases.size());
+
+    // Messages name the argument as written.
+    struct Bad {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Bad> bad = {
+        {{"--expect=A", "p.asm"}, "--expect=A: expected NAME=VALUE"},
+        {{"--steps=", "p.asm"}, "--steps=:  is not a decimal count"},
+        {{"--flat=1", "p.asm"}, "--flat takes no value"},
+        {{"--trace=", "p.asm"}, "--trace takes no value"},
+        {{"--bogus=1", "p.asm"}, "unknown option --bogus=1"},
+        {{"-h=1", "p.asm"}, "unknown option -h=1"},
+    };
+    for (const Bad& b : bad) {
+        Options o;
+        std::string error;
+        EXPECT_FALSE(parse_options(plain(b.args), o, error)) << b.args[0];
+        EXPECT_EQ(error, b.error);
+    }
+    // A value that itself begins with -- is still taken whole.
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse_options(plain({"--stub=--x", "p.asm"}), o, error)) << error;
+    EXPECT_EQ(o.stubs.at(0).value, "--x");
+}
+
+// The same bad value written in an argument file and on the command line:
+// from the file the message quotes the value as written and gives a
+// decimal limit for a decimal value; from the command line it stays as it
+// always was. where names the file and line only for the file.
+TEST(SimOptions, MessagesQuoteValuesFromArgumentFiles) {
+    const std::vector<MapEntry> map = {{0x8000, "BIG"}};
+    struct Case {
+        std::vector<std::string> args;
+        std::string from_file;
+        std::string from_command_line;
+    };
+    const std::vector<Case> cases = {
+        {{"--expect", "A=300"}, "--expect A=300: '300' is above 255", "--expect A=300: 012C is above FF"},
+        {{"--set", "P=$80"}, "--set P=$80: '$80' is above 7F", "--set P=$80: 80 is above 7F"},
+        {{"--set", "R=128"}, "--set R=128: '128' is above 127", "--set R=128: 80 is above 7F"},
+        {{"--expect", "C=2"}, "--expect C=2: '2' is above 1", "--expect C=2: 02 is above 01"},
+        {{"--xin", "0x2"}, "--xin 0x2: '0x2' is above 01", "--xin 0x2: 02 is above 01"},
+        {{"--in-a", "BIG"}, "--in-a BIG: 'BIG' (8000) is above FF", "--in-a BIG: 8000 is above FF"},
+        {{"--in-b", "70000"}, "--in-b 70000: '70000' is out of range", "--in-b 70000: 70000 is out of range"},
+        {{"--entry", "NONE"}, "--entry NONE: 'NONE' is neither a constant nor a name of the program's map",
+         "--entry NONE: NONE is neither a constant nor a name of the program's map"},
+        {{"--expect", "steps=1x"}, "--expect steps=1x: '1x' is not a decimal count",
+         "--expect steps=1x: 1x is not a decimal count"},
+        {{"--steps", "1x"}, "--steps 1x: '1x' is not a decimal count", "--steps 1x: 1x is not a decimal count"},
+        {{"--poke", "1=GG"}, "--poke 1=GG: 'GG' is not pairs of hex digits",
+         "--poke 1=GG: GG is not pairs of hex digits"},
+        {{"--iram", "$5F=0102"}, "--iram $5F=0102: the bytes run past 5F", "--iram $5F=0102: the bytes run past 5F"},
+        {{"--set=A=256"}, "--set=A=256: '256' is above 255", "--set=A=256: 0100 is above FF"},
+        {{"--expct"}, "unknown option --expct", "unknown option --expct"},
+    };
+    for (const Case& c : cases) {
+        for (const bool in_file : {true, false}) {
+            std::vector<Argument> args;
+            for (const std::string& text : c.args) args.push_back({text, "", in_file ? Origin{"t.sim", 7} : Origin{}});
+            args.push_back({"p.asm", "", in_file ? Origin{"t.sim", 8} : Origin{}});
+            Options o;
+            ResolvedOptions r;
+            std::string error;
+            Origin where{"stale", 99};
+            const bool ok = parse_options(args, o, error, &where) &&
+                            resolve_options(o, NameSource{&map, true}, r, error, &where);
+            EXPECT_FALSE(ok) << c.args[0];
+            EXPECT_EQ(error, in_file ? c.from_file : c.from_command_line);
+            EXPECT_EQ(where.file, in_file ? "t.sim" : "") << c.args[0];
+            EXPECT_EQ(where.line, in_file ? 7u : 0u) << c.args[0];
+        }
+    }
+    // An option whose value is on the next line of the file: the value's
+    // line is named; an option without its value names the option's line.
+    Options o;
+    ResolvedOptions r;
+    std::string error;
+    Origin where;
+    ASSERT_TRUE(parse_options({{"--set", "", {"t.sim", 3}}, {"A=$100", "", {"t.sim", 4}}, {"p.asm", "", {"t.sim", 5}}},
+                              o, error, &where));
+    EXPECT_FALSE(resolve_options(o, NameSource{nullptr, false}, r, error, &where));
+    EXPECT_EQ(where.line, 4u);
+    EXPECT_FALSE(parse_options({{"p.asm", "", {"t.sim", 1}}, {"--set", "", {"t.sim", 2}}}, o, error, &where));
+    EXPECT_EQ(error, "--set needs a value");
+    EXPECT_EQ(where.line, 2u);
+    EXPECT_FALSE(parse_options({{"--trace", "", {"t.sim", 1}}}, o, error, &where));
+    EXPECT_EQ(where.file, "") << "a missing program is no line's fault";
+}
+
 TEST(SimOptions, NamesWithoutAMap) {
     Options o;
     std::string error;
@@ -361,6 +529,101 @@ TEST(SimArgumentFiles, RefusesUnreadableAndEndlessFiles) {
     write_file(dir.path() / "self.sim", "@self.sim\n");
     EXPECT_FALSE(expand_arguments({at_file(dir.path() / "self.sim")}, expanded, error));
     EXPECT_NE(error.find("nested"), std::string::npos) << error;
+}
+
+// " #" after a blank, outside quotes, starts a comment; the line before it
+// is split as any other.
+TEST(SimArgumentFiles, CommentsAfterABlankOutsideQuotes) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> arguments;
+    };
+    const std::vector<Case> cases = {
+        {"--set A=5 # five", {"--set", "A=5"}},
+        {"--set A=5\t#\ttab", {"--set", "A=5"}},
+        {"--set A=5 #", {"--set", "A=5"}},
+        {"--set A=5 ## twice # and again", {"--set", "A=5"}},
+        {"--set A=5#6", {"--set", "A=5#6"}},
+        {"--poke 4000=#", {"--poke", "4000=#"}},
+        {"--set X=' #'", {"--set", "X=' #'"}},
+        {"--set X=' #' # after the quote", {"--set", "X=' #'"}},
+        {"--set X=\" #\" # double quotes", {"--set", "X=\" #\""}},
+        {"--set X=' # unclosed", {"--set", "X=' # unclosed"}},
+        {"--set A='#' # a character", {"--set", "A='#'"}},
+        {"my prog.asm # a name with a blank", {"my prog.asm"}},
+        {"  # indented comment", {}},
+        {"#--set A=5", {}},
+        {"--trace # --state", {"--trace"}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        write_file(dir.path() / "c.sim", c.line + "\n");
+        std::vector<Argument> expanded;
+        std::string error;
+        ASSERT_TRUE(expand_arguments({at_file(dir.path() / "c.sim")}, expanded, error)) << c.line << ": " << error;
+        std::vector<std::string> texts;
+        for (const Argument& a : expanded) texts.push_back(a.text);
+        EXPECT_EQ(texts, c.arguments) << c.line;
+    }
+    // An @FILE line takes a comment too.
+    write_file(dir.path() / "outer.sim", "@inner.sim # more\n");
+    write_file(dir.path() / "inner.sim", "--trace\n");
+    std::vector<Argument> expanded;
+    std::string error;
+    ASSERT_TRUE(expand_arguments({at_file(dir.path() / "outer.sim")}, expanded, error)) << error;
+    ASSERT_EQ(expanded.size(), 1u);
+    EXPECT_EQ(expanded[0].text, "--trace");
+}
+
+// Every argument keeps the file (as it was opened) and the line it came
+// from; a nested file is named by its path from the file that names it.
+TEST(SimArgumentFiles, ArgumentsKeepTheirFileAndLine) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub");
+    write_file(dir.path() / "run.sim",
+               "# checks\n"
+               "\n"
+               "--set A=5\n"
+               "@sub/more.sim\n"
+               "prog.asm\n");
+    write_file(dir.path() / "sub" / "more.sim", "--trace\r\n# nothing\n--expect\nA=6 # six\n");
+    const std::string run = (dir.path() / "run.sim").string();
+    const std::string more = dir.path().string() + "/sub/more.sim";
+    std::vector<Argument> expanded;
+    std::string error;
+    ASSERT_TRUE(expand_arguments({"--state", "@" + run}, expanded, error)) << error;
+    struct Expected {
+        std::string text;
+        std::string file;
+        std::size_t line;
+    };
+    const std::vector<Expected> wanted = {{"--state", "", 0}, {"--set", run, 3},    {"A=5", run, 3},
+                                          {"--trace", more, 1}, {"--expect", more, 3}, {"A=6", more, 4},
+                                          {"prog.asm", run, 5}};
+    ASSERT_EQ(expanded.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        EXPECT_EQ(expanded[i].text, wanted[i].text) << i;
+        EXPECT_EQ(expanded[i].origin.file, wanted[i].file) << i;
+        EXPECT_EQ(expanded[i].origin.line, wanted[i].line) << i;
+    }
+    // The origin reaches the parsed options.
+    Options o;
+    ASSERT_TRUE(parse_options(expanded, o, error)) << error;
+    EXPECT_EQ(o.expects.at(0).origin.file, more);
+    EXPECT_EQ(o.expects.at(0).origin.line, 4u);
+    EXPECT_EQ(o.program_origin.line, 5u);
+
+    // A file named in a file that cannot be read: the naming line is
+    // where the fault is; from the command line there is no line.
+    write_file(dir.path() / "bad.sim", "--trace\n@none.sim\n");
+    Origin where{"stale", 99};
+    EXPECT_FALSE(expand_arguments({"@" + (dir.path() / "bad.sim").string()}, expanded, error, &where));
+    EXPECT_EQ(where.file, (dir.path() / "bad.sim").string());
+    EXPECT_EQ(where.line, 2u);
+    EXPECT_NE(error.find("none.sim"), std::string::npos) << error;
+    where = Origin{"stale", 99};
+    EXPECT_FALSE(expand_arguments({"@" + (dir.path() / "none.sim").string()}, expanded, error, &where));
+    EXPECT_EQ(where.file, "");
 }
 
 TEST(SimSetup, AppliesOptionsInTheOrderGiven) {

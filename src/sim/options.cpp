@@ -49,24 +49,49 @@ std::string in_directory(const std::string& directory, const std::string& path) 
     return directory + "/" + path;
 }
 
-bool expand_file(const std::string& path, int depth, std::vector<Argument>& expanded, std::string& error) {
-    if (depth > MAX_ARGUMENT_FILE_DEPTH) {
-        error = "argument files nested too deeply at @" + path;
-        return false;
+// The line without its comment: " #" (a blank, then #) outside quotes
+// starts one. A ' or " opens a quoted part, as in a character constant,
+// that the same character closes; one left open runs to the end of the
+// line. A # that follows no blank is part of the text.
+std::string_view without_comment(std::string_view line) {
+    char quote = '\0';
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote != '\0') {
+            if (c == quote) quote = '\0';
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '#' && i > 0 && is_blank(line[i - 1])) {
+            return line.substr(0, i);
+        }
     }
+    return line;
+}
+
+// named_at is the @FILE line that named path, or the command line.
+bool expand_file(const std::string& path, const Origin& named_at, int depth, std::vector<Argument>& expanded,
+                 std::string& error, Origin* where) {
+    const auto refuse = [&](std::string message) {
+        error = std::move(message);
+        if (where != nullptr) *where = named_at;
+        return false;
+    };
+    if (depth > MAX_ARGUMENT_FILE_DEPTH) return refuse("argument files nested too deeply at @" + path);
     std::string text;
-    if (const std::optional<FileFailure> failure = read_whole_file(path, text)) {
-        error = describe_failure(*failure, path, "argument file");
-        return false;
-    }
+    if (const std::optional<FileFailure> failure = read_whole_file(path, text))
+        return refuse(describe_failure(*failure, path, "argument file"));
     const std::string directory = directory_of(path);
     std::istringstream lines(text);
     std::string raw_line;
+    std::size_t line_number = 0;
     while (std::getline(lines, raw_line)) {
+        const Origin origin{path, ++line_number};
         std::string_view line = trim(raw_line);
         if (line.empty() || line.front() == '#') continue;
+        line = trim(without_comment(line));
         if (line.front() == '@') {
-            if (!expand_file(in_directory(directory, std::string(line.substr(1))), depth + 1, expanded, error))
+            if (!expand_file(in_directory(directory, std::string(line.substr(1))), origin, depth + 1, expanded, error,
+                             where))
                 return false;
             continue;
         }
@@ -81,10 +106,10 @@ bool expand_file(const std::string& path, int depth, std::vector<Argument>& expa
             }
         }
         if (blank != std::string_view::npos) {
-            expanded.push_back({std::string(line.substr(0, blank)), directory});
-            expanded.push_back({std::string(trim(line.substr(blank))), directory});
+            expanded.push_back({std::string(line.substr(0, blank)), directory, origin});
+            expanded.push_back({std::string(trim(line.substr(blank))), directory, origin});
         } else {
-            expanded.push_back({std::string(line), directory});
+            expanded.push_back({std::string(line), directory, origin});
         }
     }
     return true;
@@ -142,9 +167,10 @@ void append_help_line(std::string& out, std::string_view option, std::string_vie
     out += '\n';
 }
 
-// NAME=VALUE with a known register name.
-bool parse_assignment(std::string_view option, const std::string& text, Assignment& out, std::string& error) {
-    const std::string argument = std::string(option) + " " + text;
+// NAME=VALUE with a known register name. argument is the whole argument as
+// written, for messages.
+bool parse_assignment(std::string_view option, const std::string& argument, const std::string& text,
+                      const Origin& origin, Assignment& out, std::string& error) {
     const std::size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0 || equals + 1 == text.size()) {
         error = argument + ": expected NAME=VALUE";
@@ -163,30 +189,33 @@ bool parse_assignment(std::string_view option, const std::string& text, Assignme
     out.reg = *reg;
     out.value = text.substr(equals + 1);
     out.argument = argument;
+    out.origin = origin;
     return true;
 }
 
 // ADDR=HEX.
-bool parse_byte_run(std::string_view option, const std::string& text, ByteRun& out, std::string& error) {
-    const std::string argument = std::string(option) + " " + text;
+bool parse_byte_run(const std::string& argument, const std::string& text, const Origin& origin, ByteRun& out,
+                    std::string& error) {
     const std::size_t equals = text.rfind('=');
     if (equals == std::string::npos || equals == 0) {
         error = argument + ": expected ADDRESS=HEX";
         return false;
     }
-    std::optional<std::vector<std::uint8_t>> bytes = parse_hex_bytes(std::string_view(text).substr(equals + 1));
+    const std::string_view hex = std::string_view(text).substr(equals + 1);
+    std::optional<std::vector<std::uint8_t>> bytes = parse_hex_bytes(hex);
     if (!bytes) {
-        error = argument + ": " + text.substr(equals + 1) + " is not pairs of hex digits";
+        error = argument + ": " + quoted_value(origin, hex) + " is not pairs of hex digits";
         return false;
     }
     out.address = text.substr(0, equals);
     out.bytes = std::move(*bytes);
     out.argument = argument;
+    out.origin = origin;
     return true;
 }
 
-bool parse_dump(const std::string& text, DumpRequest& out, std::string& error) {
-    const std::string argument = "--dump " + text;
+bool parse_dump(const std::string& argument, const std::string& text, const Origin& origin, DumpRequest& out,
+                std::string& error) {
     const std::size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
         error = argument + ": expected ADDRESS:LENGTH";
@@ -195,6 +224,7 @@ bool parse_dump(const std::string& text, DumpRequest& out, std::string& error) {
     out.address = text.substr(0, colon);
     out.length = text.substr(colon + 1);
     out.argument = argument;
+    out.origin = origin;
     return true;
 }
 
@@ -251,10 +281,27 @@ std::optional<std::vector<std::uint8_t>> parse_hex_bytes(std::string_view text) 
     return bytes;
 }
 
-bool expand_arguments(const std::vector<std::string>& raw, std::vector<Argument>& expanded, std::string& error) {
+std::string quoted_value(const Origin& origin, std::string_view text) {
+    if (!origin.in_file()) return std::string(text);
+    std::string out = "'";
+    out += text;
+    out += '\'';
+    return out;
+}
+
+bool written_in_decimal(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+bool expand_arguments(const std::vector<std::string>& raw, std::vector<Argument>& expanded, std::string& error,
+                      Origin* where) {
     for (const std::string& argument : raw) {
         if (!argument.empty() && argument.front() == '@') {
-            if (!expand_file(argument.substr(1), 1, expanded, error)) return false;
+            if (!expand_file(argument.substr(1), Origin{}, 1, expanded, error, where)) return false;
         } else {
             expanded.push_back({argument, std::string()});
         }
@@ -287,52 +334,64 @@ std::string help_text() {
     return out;
 }
 
-bool parse_options(const std::vector<Argument>& arguments, Options& options, std::string& error) {
+bool parse_options(const std::vector<Argument>& arguments, Options& options, std::string& error, Origin* where) {
     bool have_program = false;
     std::size_t checks = 0;
+    Origin at_fault;
+    const auto refuse = [&](std::string message) {
+        error = std::move(message);
+        if (where != nullptr) *where = at_fault;
+        return false;
+    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& text = arguments[i].text;
+        at_fault = arguments[i].origin;
         // The rest is not looked at: the run shows the help or the version.
         if (asks_for_help(text) || asks_for_version(text)) {
             (asks_for_help(text) ? options.help : options.version) = true;
             return true;
         }
         if (text.empty() || text.front() != '-') {
-            if (have_program) {
-                error = "a second program " + text + " (only one PROGRAM may be given)";
-                return false;
-            }
+            if (have_program) return refuse("a second program " + text + " (only one PROGRAM may be given)");
             options.program = in_directory(arguments[i].directory, text);
+            options.program_origin = arguments[i].origin;
             have_program = true;
             continue;
         }
+        // --option=VALUE: the option's name ends at the first =.
+        const std::size_t equals = text.starts_with("--") ? text.find('=') : std::string::npos;
+        const std::string_view name = std::string_view(text).substr(0, equals);
         const OptionName* option = nullptr;
         for (const OptionName& candidate : OPTION_NAMES) {
-            if (candidate.name == text) option = &candidate;
+            if (candidate.name == name) option = &candidate;
         }
-        if (option == nullptr) {
-            error = "unknown option " + text;
-            return false;
-        }
+        if (option == nullptr) return refuse("unknown option " + text);
         std::string value;
+        std::string argument = text;
         if (option->takes_value) {
-            if (i + 1 == arguments.size()) {
-                error = text + " needs a value";
-                return false;
+            if (equals != std::string::npos) {
+                value = text.substr(equals + 1);
+            } else {
+                if (i + 1 == arguments.size()) return refuse(text + " needs a value");
+                value = arguments[++i].text;
+                at_fault = arguments[i].origin;
+                argument += ' ';
+                argument += value;
             }
-            value = arguments[++i].text;
+        } else if (equals != std::string::npos) {
+            return refuse(std::string(name) + " takes no value");
         }
-        const ValueArgument single{value, text + " " + value};
+        const ValueArgument single{value, argument, at_fault};
         switch (option->kind) {
         case Kind::LOAD: options.load = single; break;
-        case Kind::ENTRY: options.sets.push_back({Register::PC, value, single.argument}); break;
+        case Kind::ENTRY: options.sets.push_back({Register::PC, value, argument, 0, at_fault}); break;
         case Kind::FLAT: options.flat = true; break;
         case Kind::STUB: options.stubs.push_back(single); break;
         case Kind::BREAK: options.breaks.push_back(single); break;
         case Kind::SET:
         case Kind::EXPECT: {
             Assignment assignment;
-            if (!parse_assignment(text, value, assignment, error)) return false;
+            if (!parse_assignment(option->name, argument, value, at_fault, assignment, error)) return refuse(error);
             assignment.order = checks++;
             (option->kind == Kind::SET ? options.sets : options.expects).push_back(std::move(assignment));
             break;
@@ -342,7 +401,7 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         case Kind::EXPECT_MEM:
         case Kind::EXPECT_IRAM: {
             ByteRun run;
-            if (!parse_byte_run(text, value, run, error)) return false;
+            if (!parse_byte_run(argument, value, at_fault, run, error)) return refuse(error);
             run.order = checks++;
             std::vector<ByteRun>& list = option->kind == Kind::IRAM       ? options.irams
                                          : option->kind == Kind::POKE     ? options.pokes
@@ -358,10 +417,7 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         case Kind::STEPS:
         case Kind::CYCLES: {
             const std::optional<std::uint64_t> count = parse_count(value);
-            if (!count) {
-                error = single.argument + ": " + value + " is not a decimal count";
-                return false;
-            }
+            if (!count) return refuse(argument + ": " + quoted_value(at_fault, value) + " is not a decimal count");
             (option->kind == Kind::STEPS ? options.max_steps : options.max_cycles) = *count;
             break;
         }
@@ -370,16 +426,14 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         case Kind::DEBUG: options.debug = true; break;
         case Kind::DUMP: {
             DumpRequest dump;
-            if (!parse_dump(value, dump, error)) return false;
+            if (!parse_dump(argument, value, at_fault, dump, error)) return refuse(error);
             options.dumps.push_back(std::move(dump));
             break;
         }
         }
     }
-    if (!have_program) {
-        error = "no program given (usage: kestrive-sim [OPTION...] PROGRAM)";
-        return false;
-    }
+    at_fault = Origin{};
+    if (!have_program) return refuse("no program given (usage: kestrive-sim [OPTION...] PROGRAM)");
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrive::sim {
@@ -19,12 +20,23 @@ std::optional<Register> find_register(std::string_view name);
 // The register's name as the output writes it.
 std::string_view register_name(Register reg);
 
+// Where an argument was written: a line of an argument file (the file's
+// path as it was opened, lines counted from 1), or the command line itself
+// (file empty). Messages about an argument from a file name that line.
+struct Origin {
+    std::string file;
+    std::size_t line = 0;
+
+    bool in_file() const { return !file.empty(); }
+};
+
 // One command-line argument and the directory of the argument file it came
 // from (empty on the command line itself); a relative PROGRAM path in an
 // argument file is taken from that directory.
 struct Argument {
     std::string text;
     std::string directory;
+    Origin origin{};
 };
 
 // NAME=VALUE of --set and --expect.
@@ -33,6 +45,7 @@ struct Assignment {
     std::string value;
     std::string argument;  // the whole argument, for messages
     std::size_t order = 0;  // position among the checks, for --expect
+    Origin origin{};  // where the value was written
 };
 
 // ADDR=HEX of --poke, --iram, --expect-mem and --expect-iram.
@@ -41,12 +54,14 @@ struct ByteRun {
     std::vector<std::uint8_t> bytes;
     std::string argument;
     std::size_t order = 0;  // position among the checks, for --expect-mem and --expect-iram
+    Origin origin{};
 };
 
 // A VALUE by itself (--load, --entry, --stub, --in-a, ...).
 struct ValueArgument {
     std::string value;
     std::string argument;
+    Origin origin{};
 };
 
 // VALUE:LEN of --dump.
@@ -54,6 +69,7 @@ struct DumpRequest {
     std::string address;
     std::string length;
     std::string argument;
+    Origin origin{};
 };
 
 inline constexpr std::uint64_t DEFAULT_CYCLE_LIMIT = 100'000'000;
@@ -64,6 +80,7 @@ struct Options {
     bool help = false;
     bool version = false;
     std::string program;
+    Origin program_origin{};
     std::optional<ValueArgument> load;
     // --set and --entry in the order given; --entry is an assignment to PC.
     std::vector<Assignment> sets;
@@ -89,16 +106,32 @@ struct Options {
 };
 
 // Expands @FILE arguments (one argument a line, blank lines and lines
-// starting with # skipped; "--option value" on one line is two arguments).
-// Returns false with a one-line message in error when a file cannot be
-// read or files nest too deeply.
-bool expand_arguments(const std::vector<std::string>& raw, std::vector<Argument>& expanded, std::string& error);
+// starting with # skipped; "--option value" on one line is two arguments;
+// " #" after a blank and outside quotes starts a comment to the end of the
+// line). Each argument keeps the file and line it came from. Returns false
+// with a one-line message in error when a file cannot be read or files
+// nest too deeply; where, when given, is then set to the @FILE line that
+// named the file (left empty for an @FILE of the command line).
+bool expand_arguments(const std::vector<std::string>& raw, std::vector<Argument>& expanded, std::string& error,
+                      Origin* where = nullptr);
 
-// Parses expanded arguments. Returns false with a one-line message in error
+// Parses expanded arguments; an option that takes a value may also be
+// written --option=VALUE. Returns false with a one-line message in error
 // for an unknown option, a missing or malformed value, or a missing or
-// second PROGRAM. --help or --version ends the parsing with help or
-// version set; no PROGRAM is needed then.
-bool parse_options(const std::vector<Argument>& arguments, Options& options, std::string& error);
+// second PROGRAM; where, when given, is set to the origin of the argument
+// at fault. --help or --version ends the parsing with help or version set;
+// no PROGRAM is needed then.
+bool parse_options(const std::vector<Argument>& arguments, Options& options, std::string& error,
+                   Origin* where = nullptr);
+
+// The text of a value in a message about an argument from origin: as
+// written, in quotes, when it comes from an argument file; as given
+// otherwise.
+std::string quoted_value(const Origin& origin, std::string_view text);
+
+// Whether text is written as a decimal number (digits only), so that a
+// message about it writes numbers in decimal too.
+bool written_in_decimal(std::string_view text);
 
 // The synopsis and every option with a line on what it does, for --help.
 std::string help_text();

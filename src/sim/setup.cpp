@@ -20,32 +20,33 @@ std::string hex_text(std::uint32_t value, int digits) {
 
 class Resolver {
 public:
-    Resolver(const NameSource& names, std::string& error) : names_(names), error_(error) {}
+    Resolver(const NameSource& names, std::string& error, Origin* where)
+        : names_(names), error_(error), where_(where) {}
+
+    // The origin of the values resolved next, for their messages.
+    Resolver& at(const Origin& origin) {
+        origin_ = &origin;
+        return *this;
+    }
 
     // A VALUE at most max. False with the message set when it is refused.
     bool value(const std::string& text, std::uint32_t max, const std::string& argument, std::uint32_t& out) {
         deferred_ = false;
         std::uint16_t number = 0;
         const Status status = parse_constant(text, number);
-        if (status == OK) return in_range(number, max, argument, out);
-        if (status != ERR_ILLEGAL_OPERAND) {
-            error_ = argument + ": " + text + " is out of range";
-            return false;
-        }
+        if (status == OK) return in_range(number, max, text, argument, out);
+        if (status != ERR_ILLEGAL_OPERAND) return fail(argument + ": " + quoted(text) + " is out of range");
         if (!names_.final) {
             deferred_ = true;
             out = 0;
             return true;
         }
-        if (names_.map == nullptr) {
-            error_ = argument + ": " + text + " is not a constant, and an object file has no map of names";
-            return false;
-        }
+        if (names_.map == nullptr)
+            return fail(argument + ": " + quoted(text) + " is not a constant, and an object file has no map of names");
         for (const MapEntry& entry : *names_.map) {
-            if (entry.name == text) return in_range(entry.value, max, argument, out);
+            if (entry.name == text) return in_range(entry.value, max, text, argument, out);
         }
-        error_ = argument + ": " + text + " is neither a constant nor a name of the program's map";
-        return false;
+        return fail(argument + ": " + quoted(text) + " is neither a constant nor a name of the program's map");
     }
 
     bool byte(const std::string& text, const std::string& argument, std::uint8_t& out) {
@@ -66,10 +67,8 @@ public:
     bool byte_run(const ByteRun& run, std::uint32_t end, std::vector<BytesAt>& list) {
         std::uint32_t start = 0;
         if (!value(run.address, end - 1, run.argument, start)) return false;
-        if (!deferred_ && start + run.bytes.size() > end) {
-            error_ = run.argument + ": the bytes run past " + hex_text(end - 1, end > 0x100 ? 4 : 2);
-            return false;
-        }
+        if (!deferred_ && start + run.bytes.size() > end)
+            return fail(run.argument + ": the bytes run past " + hex_text(end - 1, end > 0x100 ? 4 : 2));
         list.push_back({static_cast<std::uint16_t>(start), &run});
         return true;
     }
@@ -78,10 +77,7 @@ public:
         std::uint64_t number = 0;
         if (a.reg == Register::STEPS || a.reg == Register::CYCLES) {
             const std::optional<std::uint64_t> count = parse_count(a.value);
-            if (!count) {
-                error_ = a.argument + ": " + a.value + " is not a decimal count";
-                return false;
-            }
+            if (!count) return fail(a.argument + ": " + quoted(a.value) + " is not a decimal count");
             number = *count;
         } else if (a.reg == Register::STOP) {
             const std::optional<cpu::StopReason> reason = find_stop_reason(a.value);
@@ -104,17 +100,12 @@ public:
         if (!address(request.address, request.argument, range.address)) return false;
         // A decimal length may be 65536, one past what a VALUE holds.
         if (const std::optional<std::uint64_t> count = parse_count(request.length)) {
-            if (*count == 0 || *count > MAX_DUMP_LENGTH) {
-                error_ = request.argument + ": the length must be 1 to 65536";
-                return false;
-            }
+            if (*count == 0 || *count > MAX_DUMP_LENGTH)
+                return fail(request.argument + ": the length must be 1 to 65536");
             range.length = static_cast<std::uint32_t>(*count);
         } else {
             if (!value(request.length, 0xFFFF, request.argument, range.length)) return false;
-            if (!deferred_ && range.length == 0) {
-                error_ = request.argument + ": the length must be 1 to 65536";
-                return false;
-            }
+            if (!deferred_ && range.length == 0) return fail(request.argument + ": the length must be 1 to 65536");
         }
         list.push_back(range);
         return true;
@@ -136,18 +127,44 @@ public:
     }
 
 private:
-    bool in_range(std::uint32_t number, std::uint32_t max, const std::string& argument, std::uint32_t& out) {
-        if (number > max) {
-            error_ = argument + ": " + hex_text(number, number > 0xFF || max > 0xFF ? 4 : 2) + " is above " +
-                     hex_text(max, max > 0xFF ? 4 : 2);
-            return false;
+    bool from_file() const { return origin_ != nullptr && origin_->in_file(); }
+
+    std::string quoted(std::string_view text) const {
+        return from_file() ? quoted_value(*origin_, text) : std::string(text);
+    }
+
+    bool fail(std::string message) {
+        error_ = std::move(message);
+        if (where_ != nullptr) *where_ = origin_ != nullptr ? *origin_ : Origin{};
+        return false;
+    }
+
+    // text is the value as written. From the command line the message
+    // gives both numbers in hex; from an argument file it quotes the value
+    // as written (with its number when it is a name) and gives the limit in
+    // decimal when the value was a decimal number.
+    bool in_range(std::uint32_t number, std::uint32_t max, const std::string& text, const std::string& argument,
+                  std::uint32_t& out) {
+        if (number <= max) {
+            out = number;
+            return true;
         }
-        out = number;
-        return true;
+        if (!from_file())
+            return fail(argument + ": " + hex_text(number, number > 0xFF || max > 0xFF ? 4 : 2) + " is above " +
+                        hex_text(max, max > 0xFF ? 4 : 2));
+        std::string message = argument + ": " + quoted(text);
+        std::uint16_t constant = 0;
+        if (parse_constant(text, constant) != OK)
+            message += " (" + hex_text(number, number > 0xFF || max > 0xFF ? 4 : 2) + ")";
+        message += " is above ";
+        message += written_in_decimal(text) ? std::to_string(max) : hex_text(max, max > 0xFF ? 4 : 2);
+        return fail(std::move(message));
     }
 
     const NameSource& names_;
     std::string& error_;
+    Origin* where_;
+    const Origin* origin_ = nullptr;
     // Whether the last value was a name left for the lookup after loading.
     bool deferred_ = false;
 };
@@ -156,51 +173,55 @@ private:
 
 bool resolve_value(const std::string& text, std::uint32_t max, const std::string& argument, const NameSource& names,
                    std::uint32_t& out, std::string& error) {
-    return Resolver(names, error).value(text, max, argument, out);
+    return Resolver(names, error, nullptr).value(text, max, argument, out);
 }
 
-bool resolve_options(const Options& options, const NameSource& names, ResolvedOptions& resolved, std::string& error) {
-    Resolver r(names, error);
-    if (options.load && !r.address(options.load->value, options.load->argument, resolved.load)) return false;
+bool resolve_options(const Options& options, const NameSource& names, ResolvedOptions& resolved, std::string& error,
+                     Origin* where) {
+    Resolver r(names, error, where);
+    const auto byte = [&r](const std::optional<ValueArgument>& given, std::uint8_t& out) {
+        return !given || r.at(given->origin).byte(given->value, given->argument, out);
+    };
+    if (options.load && !r.at(options.load->origin).address(options.load->value, options.load->argument, resolved.load))
+        return false;
     for (const Assignment& a : options.sets) {
-        if (!r.assignment(a, resolved.sets)) return false;
+        if (!r.at(a.origin).assignment(a, resolved.sets)) return false;
     }
     for (const ByteRun& run : options.pokes) {
-        if (!r.byte_run(run, MEMORY_END, resolved.pokes)) return false;
+        if (!r.at(run.origin).byte_run(run, MEMORY_END, resolved.pokes)) return false;
     }
     for (const ByteRun& run : options.irams) {
-        if (!r.byte_run(run, cpu::IRAM_VISIBLE, resolved.irams)) return false;
+        if (!r.at(run.origin).byte_run(run, cpu::IRAM_VISIBLE, resolved.irams)) return false;
     }
     for (const ValueArgument& stub : options.stubs) {
         std::uint16_t address = 0;
-        if (!r.address(stub.value, stub.argument, address)) return false;
+        if (!r.at(stub.origin).address(stub.value, stub.argument, address)) return false;
         resolved.stubs.push_back(address);
     }
     for (const ValueArgument& at : options.breaks) {
         std::uint16_t address = 0;
-        if (!r.address(at.value, at.argument, address)) return false;
+        if (!r.at(at.origin).address(at.value, at.argument, address)) return false;
         resolved.breaks.push_back(address);
     }
-    if (options.in_a && !r.byte(options.in_a->value, options.in_a->argument, resolved.in_a)) return false;
-    if (options.in_b && !r.byte(options.in_b->value, options.in_b->argument, resolved.in_b)) return false;
-    if (options.test_byte && !r.byte(options.test_byte->value, options.test_byte->argument, resolved.test_byte))
+    if (!byte(options.in_a, resolved.in_a) || !byte(options.in_b, resolved.in_b) ||
+        !byte(options.test_byte, resolved.test_byte))
         return false;
     if (options.xin) {
         std::uint32_t level = 0;
-        if (!r.value(options.xin->value, 1, options.xin->argument, level)) return false;
+        if (!r.at(options.xin->origin).value(options.xin->value, 1, options.xin->argument, level)) return false;
         resolved.xin = level != 0;
     }
     for (const DumpRequest& dump : options.dumps) {
-        if (!r.dump(dump, resolved.dumps)) return false;
+        if (!r.at(dump.origin).dump(dump, resolved.dumps)) return false;
     }
     for (const Assignment& a : options.expects) {
-        if (!r.assignment(a, resolved.expects)) return false;
+        if (!r.at(a.origin).assignment(a, resolved.expects)) return false;
     }
     for (const ByteRun& run : options.expect_mems) {
-        if (!r.byte_run(run, MEMORY_END, resolved.expect_mems)) return false;
+        if (!r.at(run.origin).byte_run(run, MEMORY_END, resolved.expect_mems)) return false;
     }
     for (const ByteRun& run : options.expect_irams) {
-        if (!r.byte_run(run, cpu::IRAM_VISIBLE, resolved.expect_irams)) return false;
+        if (!r.at(run.origin).byte_run(run, cpu::IRAM_VISIBLE, resolved.expect_irams)) return false;
     }
     return true;
 }

@@ -59,8 +59,11 @@ struct NameSource {
 };
 
 // Turns every VALUE of the options into a number and checks its range.
-// Returns false with a one-line message naming the argument in error.
-bool resolve_options(const Options& options, const NameSource& names, ResolvedOptions& resolved, std::string& error);
+// Returns false with a one-line message naming the argument in error, and
+// where, when given, set to the origin of that argument. The message
+// quotes a value from an argument file as written.
+bool resolve_options(const Options& options, const NameSource& names, ResolvedOptions& resolved, std::string& error,
+                     Origin* where = nullptr);
 
 // One VALUE as the options read it (a constant, or a name of the map when
 // names.final), at most max. False with a one-line message that starts with

@@ -16,6 +16,7 @@
 #include "sim/options.h"
 #include "sim/report.h"
 #include "sim/setup.h"
+#include "symbols/constants.h"
 
 namespace kestrive::sim {
 
@@ -36,13 +37,17 @@ struct LoadedProgram {
 
 enum class LoadResult : std::uint8_t { LOADED, BAD_INPUT, ASSEMBLY_FAILED };
 
+// where is set to the origin of the argument at fault: --load, or the
+// program's name; a damaged object file is no argument's fault.
 LoadResult load_program(const Options& options, const ResolvedOptions& resolved, std::ostream& err,
-                        LoadedProgram& program, std::string& error) {
+                        LoadedProgram& program, std::string& error, Origin& where) {
     const std::optional<ObjectFormat> format = object_format_of_path(options.program);
     if (format != ObjectFormat::BIN && options.load) {
         error = options.load->argument + ": only a .bin program takes a load address";
+        where = options.load->origin;
         return LoadResult::BAD_INPUT;
     }
+    where = options.program_origin;
     if (format == ObjectFormat::BIN && !options.load) {
         error = options.program + ": a .bin program needs --load ADDR";
         return LoadResult::BAD_INPUT;
@@ -65,6 +70,7 @@ LoadResult load_program(const Options& options, const ResolvedOptions& resolved,
         error = describe_failure(*failure, options.program);
         return LoadResult::BAD_INPUT;
     }
+    where = Origin{};
     if (*format == ObjectFormat::BIN && resolved.load + contents.size() > cpu::MEMORY_SIZE) {
         error = options.program + ": " + std::to_string(contents.size()) + " bytes from the load address run past FFFF";
         return LoadResult::BAD_INPUT;
@@ -146,7 +152,20 @@ void append_bytes(std::string& out, std::span<const std::uint8_t> bytes) {
     for (std::uint8_t b : bytes) append_hex2(out, b);
 }
 
-// One line per failing check, in the order the checks were given.
+// "FILE:LINE: " before a failing check from an argument file.
+void append_location(std::string& out, const Origin& origin) {
+    if (!origin.in_file()) return;
+    out += origin.file;
+    out += ':';
+    out += std::to_string(origin.line);
+    out += ": ";
+}
+
+// One line per failing check, in the order the checks were given. A check
+// from the command line shows both values in the output's own form; one
+// from an argument file names its line and shows the expected value as
+// written (a name with its number after it), and the value found in
+// decimal when the expected one was written in decimal.
 std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m, const cpu::RunResult& result) {
     std::vector<std::pair<std::size_t, std::string>> failures;
     for (const RegisterValue& expect : resolved.expects) {
@@ -156,13 +175,30 @@ std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m
         else if (expect.reg == Register::STOP) actual = static_cast<std::uint64_t>(result.reason);
         else actual = register_value(m, expect.reg);
         if (actual == expect.value) continue;
-        std::string line = "expected ";
+        const Assignment& source = *expect.source;
+        std::string line;
+        append_location(line, source.origin);
+        line += "expected ";
         line += register_name(expect.reg);
         line += '=';
-        append_register(line, expect.reg, expect.value);
-        line += " got ";
-        append_register(line, expect.reg, actual);
-        failures.emplace_back(expect.source->order, std::move(line));
+        if (source.origin.in_file()) {
+            line += source.value;
+            std::uint16_t constant = 0;
+            const bool is_count = expect.reg == Register::STEPS || expect.reg == Register::CYCLES;
+            if (!is_count && parse_constant(source.value, constant) != OK) {
+                line += " (";
+                append_register(line, expect.reg, expect.value);
+                line += ')';
+            }
+            line += " got ";
+            if (written_in_decimal(source.value)) line += std::to_string(actual);
+            else append_register(line, expect.reg, actual);
+        } else {
+            append_register(line, expect.reg, expect.value);
+            line += " got ";
+            append_register(line, expect.reg, actual);
+        }
+        failures.emplace_back(source.order, std::move(line));
     }
     // "expected mem AAAA=BYTES got BYTES", or "expected iram AA=...".
     const auto check_bytes = [&](const std::vector<BytesAt>& expects, const std::uint8_t* store, bool in_iram) {
@@ -170,8 +206,11 @@ std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m
             const std::vector<std::uint8_t>& wanted = expect.source->bytes;
             const std::span<const std::uint8_t> actual(store + expect.address, wanted.size());
             if (std::equal(wanted.begin(), wanted.end(), actual.begin())) continue;
-            std::string line = in_iram ? "expected iram " : "expected mem ";
-            if (in_iram) append_hex2(line, static_cast<std::uint8_t>(expect.address));
+            std::string line;
+            append_location(line, expect.source->origin);
+            line += in_iram ? "expected iram " : "expected mem ";
+            if (expect.source->origin.in_file()) line += expect.source->address;
+            else if (in_iram) append_hex2(line, static_cast<std::uint8_t>(expect.address));
             else append_hex4(line, expect.address);
             line += '=';
             append_bytes(line, wanted);
@@ -227,9 +266,12 @@ std::string origin_note(cpu::Machine& start, const cpu::RunLimits& limits, const
 }
 
 // The message in one line: control characters that an argument may carry
-// are written as \xNN.
-int refuse(std::ostream& err, const std::string& message) {
-    err << PROGRAM_NAME << hex_escaped(message) << '\n';
+// are written as \xNN. About an argument from an argument file, the line
+// names that file and line instead of the program.
+int refuse(std::ostream& err, const std::string& message, const Origin& where = Origin{}) {
+    if (where.in_file())
+        err << hex_escaped(where.file + ':' + std::to_string(where.line) + ": error: " + message) << '\n';
+    else err << PROGRAM_NAME << hex_escaped(message) << '\n';
     return 1;
 }
 
@@ -258,10 +300,11 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
 int simulator_main(const std::vector<std::string>& arguments, LineInput* input, std::ostream& out,
                    std::ostream& err) {
     std::string error;
+    Origin where;
     std::vector<Argument> expanded;
     Options options;
-    if (!expand_arguments(arguments, expanded, error) || !parse_options(expanded, options, error))
-        return refuse(err, error);
+    if (!expand_arguments(arguments, expanded, error, &where) || !parse_options(expanded, options, error, &where))
+        return refuse(err, error, where);
     if (options.help || options.version) {
         if (options.help) out << help_text();
         else out << PROGRAM << ' ' << BANNER_TEXT << '\n';
@@ -272,17 +315,18 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
     // Constants are checked before anything is read or assembled; names
     // once the program's map is known.
     ResolvedOptions resolved;
-    if (!resolve_options(options, NameSource{nullptr, false}, resolved, error)) return refuse(err, error);
+    if (!resolve_options(options, NameSource{nullptr, false}, resolved, error, &where))
+        return refuse(err, error, where);
 
     LoadedProgram program;
-    switch (load_program(options, resolved, err, program, error)) {
+    switch (load_program(options, resolved, err, program, error, where)) {
     case LoadResult::LOADED: break;
-    case LoadResult::BAD_INPUT: return refuse(err, error);
+    case LoadResult::BAD_INPUT: return refuse(err, error, where);
     case LoadResult::ASSEMBLY_FAILED: return 1;
     }
     resolved = ResolvedOptions{};
     const NameSource names{program.map ? &*program.map : nullptr, true};
-    if (!resolve_options(options, names, resolved, error)) return refuse(err, error);
+    if (!resolve_options(options, names, resolved, error, &where)) return refuse(err, error, where);
 
     cpu::Machine machine;
     for (const ObjectSegment& segment : program.segments) {

@@ -1,0 +1,3 @@
+        ORG     $4000
+MAIN:   INCA
+        RTN
