@@ -286,6 +286,101 @@ TEST(SimOptions, NamesWithoutAMap) {
     EXPECT_FALSE(resolve_options(bad, NameSource{nullptr, false}, early, error));
 }
 
+// A VALUE may be an expression of the assembler over constants and the
+// map's names; it ends at the option's separator.
+TEST(SimOptions, ValueExpressions) {
+    const std::vector<MapEntry> map = {{0x4010, "BUF"}, {0x4000, "MAIN"}, {0x0012, "small"}, {0x4018, "BUFEND"}};
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t value;  // of the option's one resolved number
+    };
+    const std::vector<Case> cases = {
+        {{"--entry", "MAIN+2"}, 0x4002},
+        {{"--entry", "BUF-16"}, 0x4000},        // a bare number is decimal
+        {{"--entry", "BUF-$10"}, 0x4000},
+        {{"--entry", "2+3*4"}, 14},              // "*" binds tighter than "+"
+        {{"--entry", "(2+3)*4"}, 20},
+        {{"--entry", "MAIN.H"}, 0x40},
+        {{"--entry", "-1"}, 0xFFFF},             // 16 bits, as in the assembler
+        {{"--expect", "DP=MAIN+1"}, 0x4001},     // the register ends at the first "="
+        {{"--expect", "C=BUF=$4010"}, 1},        // the rest is one expression with "=" in it
+        {{"--expect", "A=small<<2"}, 0x48},
+        {{"--set", "I=small&$F"}, 0x02},
+        {{"--poke", "BUF+1=AA"}, 0x4011},
+        {{"--poke", "BUF=$4010=AA"}, 1},         // HEX begins after the last "="
+        {{"--dump", "BUF+8:8"}, 0x4018},
+        {{"--dump", "':':1"}, 0x3A},             // a quoted ":" is no separator
+        {{"--stub", "MAIN|$8000"}, 0xC000},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("p.asm");
+        Options o;
+        ResolvedOptions r;
+        ASSERT_EQ(resolve(args, r, o, &map), "") << c.args[1];
+        std::uint32_t got = 0;
+        if (!r.sets.empty()) got = static_cast<std::uint32_t>(r.sets[0].value);
+        else if (!r.expects.empty()) got = static_cast<std::uint32_t>(r.expects[0].value);
+        else if (!r.pokes.empty()) got = r.pokes[0].address;
+        else if (!r.dumps.empty()) got = r.dumps[0].address;
+        else if (!r.stubs.empty()) got = r.stubs[0];
+        else FAIL() << c.args[1] << ": nothing resolved";
+        EXPECT_EQ(got, c.value) << c.args[1];
+    }
+    // The length of a dump may be an expression too.
+    Options o;
+    ResolvedOptions r;
+    ASSERT_EQ(resolve({"--dump", "BUF:BUFEND-BUF", "p.asm"}, r, o, &map), "");
+    ASSERT_EQ(r.dumps.size(), 1u);
+    EXPECT_EQ(r.dumps[0].length, 8u);
+}
+
+TEST(SimOptions, RefusedExpressionsQuoteTheValue) {
+    const std::vector<MapEntry> map = {{0x4010, "BUF"}};
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--dump", "NOWHERE+8:8"}, "resolve: --dump NOWHERE+8:8: 'NOWHERE' is not defined"},
+        {{"--dump", "BUF+8:BUF/0"}, "resolve: --dump BUF+8:BUF/0: division by zero in 'BUF/0'"},
+        {{"--set", "A=(1"}, "resolve: --set A=(1: '(' without its ')' in '(1'"},
+        {{"--set", "A=BUF+1"}, "resolve: --set A=BUF+1: 4011 is above FF"},
+        {{"--set", "A=1+&"}, "resolve: --set A=1+&: '&' is neither a constant nor a symbol name"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("p.asm");
+        Options o;
+        ResolvedOptions r;
+        EXPECT_EQ(resolve(args, r, o, &map), c.error);
+    }
+}
+
+// Before loading, an expression with a name waits for the map, even one
+// that would divide by the name's stand-in 0; one of constants alone is
+// checked at once. Without a map, its names are not defined.
+TEST(SimOptions, ExpressionsBeforeAndWithoutAMap) {
+    std::string error;
+    const auto early = [&error](const std::vector<std::string>& args) {
+        Options o;
+        ResolvedOptions r;
+        EXPECT_TRUE(parse_options(plain(args), o, error)) << error;
+        return resolve_options(o, NameSource{nullptr, false}, r, error);
+    };
+    EXPECT_TRUE(early({"--dump", "BUF/BUF:2", "p.hex"})) << error;
+    EXPECT_TRUE(early({"--set", "A=BUF+300", "p.hex"})) << error;
+    EXPECT_FALSE(early({"--set", "A=255+1", "p.hex"}));
+    EXPECT_EQ(error, "--set A=255+1: 0100 is above FF");
+    EXPECT_FALSE(early({"--dump", "4/0:2", "p.hex"}));
+
+    Options o;
+    ResolvedOptions r;
+    ASSERT_TRUE(parse_options(plain({"--entry", "BUF+1", "p.hex"}), o, error));
+    EXPECT_FALSE(resolve_options(o, NameSource{nullptr, true}, r, error));
+    EXPECT_EQ(error, "--entry BUF+1: 'BUF' is not defined (an object file has no map of names)");
+}
+
 TEST(SimArgumentFiles, ExpandLinesSkippingCommentsAndBlanks) {
     TempDir dir;
     write_file(dir.path() / "run.sim",

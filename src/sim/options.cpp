@@ -182,9 +182,26 @@ bool parse_byte_run(std::string_view option, const std::string& text, ByteRun& o
     return true;
 }
 
+// The first separator outside quotes: a VALUE is an expression of the
+// assembler, which has no ":" or "," of its own but may quote one ("':'").
+std::size_t find_separator(std::string_view text, char separator, std::size_t from = 0) {
+    char quote = '\0';
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != '\0') {
+            if (c == quote) quote = '\0';
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == separator) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 bool parse_dump(const std::string& text, DumpRequest& out, std::string& error) {
     const std::string argument = "--dump " + text;
-    const std::size_t colon = text.rfind(':');
+    const std::size_t colon = find_separator(text, ':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
         error = argument + ": expected ADDRESS:LENGTH";
         return false;

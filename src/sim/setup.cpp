@@ -1,7 +1,9 @@
 #include "sim/setup.h"
 
+#include "base/diagnostics.h"
 #include "sim/report.h"
 #include "symbols/constants.h"
+#include "symbols/expression.h"
 
 namespace kestrive::sim {
 
@@ -23,6 +25,9 @@ public:
     Resolver(const NameSource& names, std::string& error) : names_(names), error_(error) {}
 
     // A VALUE at most max. False with the message set when it is refused.
+    // A text without an operator or a parenthesis is a constant or one
+    // name of the map, looked up by itself; any other text is an
+    // expression, evaluated as the assembler evaluates an operand.
     bool value(const std::string& text, std::uint32_t max, const std::string& argument, std::uint32_t& out) {
         deferred_ = false;
         std::uint16_t number = 0;
@@ -32,6 +37,7 @@ public:
             error_ = argument + ": " + text + " is out of range";
             return false;
         }
+        if (is_expression(text)) return expression(text, max, argument, out);
         if (!names_.final) {
             deferred_ = true;
             out = 0;
@@ -129,6 +135,45 @@ public:
     }
 
 private:
+    // Whether the text holds an operator, a parenthesis or a suffix of the
+    // assembler's expressions ("&" only past the first byte, where it is no
+    // prefix of a constant).
+    static bool is_expression(std::string_view text) {
+        return text.find_first_of("+-*/%|^<>=!().") != std::string_view::npos ||
+               text.find('&', 1) != std::string_view::npos;
+    }
+
+    // Before loading, the names count as 0: an expression that uses one is
+    // left for later, any other is checked now. After loading, a name the
+    // map lacks is an error that names it.
+    bool expression(const std::string& text, std::uint32_t max, const std::string& argument, std::uint32_t& out) {
+        if (names_.final && names_.map != nullptr && !table_ready_) {
+            // A name the map holds twice keeps its first value, as the lookup
+            // of a single name does.
+            for (const MapEntry& entry : *names_.map) (void)table_.define(entry.name, entry.value);
+            table_ready_ = true;
+        }
+        ExprResult result;
+        ExprDiagnosis diagnosis;
+        const Pass pass = names_.final ? Pass::SECOND : Pass::FIRST;
+        const Status status = evaluate_expression(text, pass, table_, result, &diagnosis);
+        // A name taken as 0 may have made a division by zero; a fault of
+        // the syntax is refused at once.
+        const bool named_later = pass == Pass::FIRST && !diagnosis.undefined_name.empty();
+        if (result.type == EXPR_UNDEFINED || (status == ERR_COULD_NOT_CALCULATE && named_later)) {
+            deferred_ = true;
+            out = 0;
+            return true;
+        }
+        if (status != OK) {
+            error_ = argument + ": " + diagnosis.detail;
+            if (names_.map == nullptr && status == ERR_UNDEFINED_LABEL)
+                error_ += " (an object file has no map of names)";
+            return false;
+        }
+        return in_range(result.value, max, argument, out);
+    }
+
     bool in_range(std::uint32_t number, std::uint32_t max, const std::string& argument, std::uint32_t& out) {
         if (number > max) {
             error_ = argument + ": " + hex_text(number, number > 0xFF || max > 0xFF ? 4 : 2) + " is above " +
@@ -141,6 +186,9 @@ private:
 
     const NameSource& names_;
     std::string& error_;
+    // The map as the expressions see it, filled at the first expression.
+    SymbolTable table_;
+    bool table_ready_ = false;
     // Whether the last value was a name left for the lookup after loading.
     bool deferred_ = false;
 };
