@@ -378,7 +378,7 @@ TEST(SimOptions, ExpressionsBeforeAndWithoutAMap) {
     ResolvedOptions r;
     ASSERT_TRUE(parse_options(plain({"--entry", "BUF+1", "p.hex"}), o, error));
     EXPECT_FALSE(resolve_options(o, NameSource{nullptr, true}, r, error));
-    EXPECT_EQ(error, "--entry BUF+1: 'BUF' is not defined (an object file has no map of names)");
+    EXPECT_EQ(error, "--entry BUF+1: 'BUF' is not defined (an object file has no map of names without --map)");
 }
 
 TEST(SimArgumentFiles, ExpandLinesSkippingCommentsAndBlanks) {

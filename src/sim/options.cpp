@@ -91,7 +91,7 @@ bool expand_file(const std::string& path, int depth, std::vector<Argument>& expa
 
 enum class Kind : std::uint8_t {
     LOAD, ENTRY, FLAT, STUB, SET, IRAM, POKE, IN_A, IN_B, TEST_BYTE, XIN, STEPS, CYCLES, TRACE, STATE, DUMP,
-    EXPECT, EXPECT_MEM, EXPECT_IRAM,
+    EXPECT, EXPECT_MEM, EXPECT_IRAM, MAP,
 };
 
 struct OptionName {
@@ -103,7 +103,7 @@ struct OptionName {
     std::string_view description;
 };
 
-constexpr std::array<OptionName, 19> OPTION_NAMES = {{
+constexpr std::array<OptionName, 20> OPTION_NAMES = {{
     {"--load", Kind::LOAD, true, "ADDR", "the load address of a .bin program, which requires it"},
     {"--entry", Kind::ENTRY, true, "VALUE", "the address at which the run starts (--set PC=VALUE)"},
     {"--flat", Kind::FLAT, false, "", "all 64 KB is RAM: reaching 0000 to 1FFF does not stop the run"},
@@ -123,6 +123,7 @@ constexpr std::array<OptionName, 19> OPTION_NAMES = {{
     {"--expect", Kind::EXPECT, true, "NAME=VALUE", "checks a register, steps or cycles at the end"},
     {"--expect-mem", Kind::EXPECT_MEM, true, "VALUE=HEX", "checks bytes of memory at the end"},
     {"--expect-iram", Kind::EXPECT_IRAM, true, "ADDR=HEX", "checks bytes of internal RAM at the end"},
+    {"--map", Kind::MAP, true, "FILE.lst", "takes names from the map of a listing that kestrive wrote"},
 }};
 
 // The options that ask for the help or the version instead of a run.
@@ -294,7 +295,8 @@ std::string help_text() {
     append_help_line(out, "-h, --help", "shows this help");
     append_help_line(out, "--version", "shows the program's name and revision");
     out +=
-        "options marked VALUE take a constant ($4000, 0x4000, 16384) or a name of a source's map;\n"
+        "options marked VALUE take a constant ($4000, 0x4000, 16384), a name of the program's map\n"
+        "(a source's or a --map listing's) or an expression of the assembler over both (BUF+8);\n"
         "the options that set, write or check may be repeated\n"
         "see man kestrive-sim\n";
     return out;
@@ -379,6 +381,7 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         }
         case Kind::TRACE: options.trace = true; break;
         case Kind::STATE: options.state = true; break;
+        case Kind::MAP: options.map_files.push_back(in_directory(arguments[i].directory, value)); break;
         case Kind::DUMP: {
             DumpRequest dump;
             if (!parse_dump(value, dump, error)) return false;

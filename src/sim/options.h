@@ -83,6 +83,8 @@ struct Options {
     std::vector<Assignment> expects;
     std::vector<ByteRun> expect_mems;
     std::vector<ByteRun> expect_irams;
+    // --map FILE.lst in the order given: listings whose maps give names.
+    std::vector<std::string> map_files;
 };
 
 // Expands @FILE arguments (one argument a line, blank lines and lines

@@ -168,7 +168,7 @@ private:
         if (status != OK) {
             error_ = argument + ": " + diagnosis.detail;
             if (names_.map == nullptr && status == ERR_UNDEFINED_LABEL)
-                error_ += " (an object file has no map of names)";
+                error_ += " (an object file has no map of names without --map)";
             return false;
         }
         return in_range(result.value, max, argument, out);

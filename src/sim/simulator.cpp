@@ -12,6 +12,7 @@
 #include "disasm/decode.h"
 #include "objects/object_reader.h"
 #include "run/assemble.h"
+#include "sim/map_file.h"
 #include "sim/options.h"
 #include "sim/report.h"
 #include "sim/setup.h"
@@ -213,11 +214,22 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
     ResolvedOptions resolved;
     if (!resolve_options(options, NameSource{nullptr, false}, resolved, error)) return refuse(err, error);
 
+    // The maps of --map listings are read before the program: their names
+    // follow the source's own, and the first of a name counts.
+    std::vector<MapEntry> listed_names;
+    for (const std::string& path : options.map_files) {
+        if (!read_listing_map(path, listed_names, error)) return refuse(err, error);
+    }
+
     LoadedProgram program;
     switch (load_program(options, resolved, err, program, error)) {
     case LoadResult::LOADED: break;
     case LoadResult::BAD_INPUT: return refuse(err, error);
     case LoadResult::ASSEMBLY_FAILED: return 1;
+    }
+    if (!options.map_files.empty()) {
+        if (!program.map) program.map.emplace();
+        program.map->insert(program.map->end(), listed_names.begin(), listed_names.end());
     }
     resolved = ResolvedOptions{};
     const NameSource names{program.map ? &*program.map : nullptr, true};
