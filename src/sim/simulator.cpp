@@ -86,8 +86,10 @@ LoadResult load_program(const Options& options, const ResolvedOptions& resolved,
 // instruction that overwrites itself is shown as it was.
 class TraceWriter final : public cpu::TraceSink {
 public:
-    TraceWriter(std::string& text, std::ostream& out, const std::vector<bool>& stubs, const cpu::Machine& machine)
-        : text_(text), out_(out), stubs_(stubs) {
+    // labels, when given, names the targets of jumps, calls, PTC and CASE.
+    TraceWriter(std::string& text, std::ostream& out, const std::vector<bool>& stubs, const cpu::Machine& machine,
+                const LabelMap* labels)
+        : text_(text), out_(out), stubs_(stubs), labels_(labels) {
         remember_next(machine);
     }
 
@@ -97,7 +99,11 @@ public:
         } else {
             if (pc0 != next_pc_) fetch(machine, pc0);
             const std::span<const std::uint8_t> bytes(next_bytes_.data(), next_length_);
-            append_trace_line(text_, pc0, bytes, decode_instruction(bytes, pc0).text, machine, cycles);
+            if (labels_ == nullptr) {
+                append_trace_line(text_, pc0, bytes, decode_instruction(bytes, pc0).text, machine, cycles);
+            } else {
+                append_trace_line(text_, pc0, bytes, named_text(bytes, pc0, machine), machine, cycles);
+            }
         }
         remember_next(machine);
         if (text_.size() >= TRACE_FLUSH_SIZE) flush();
@@ -109,6 +115,24 @@ public:
     }
 
 private:
+    // The instruction's text with the names of the map: the decoder names
+    // the targets of jumps, calls and PTC; CAL's target is named here too,
+    // and a CASE gets the name of the address it sent control to as a
+    // comment, "CASE ; TWO", since its target stands in the table after it.
+    std::string named_text(std::span<const std::uint8_t> bytes, std::uint16_t pc0, const cpu::Machine& machine) {
+        DecodedInstruction decoded = decode_instruction(bytes, pc0, labels_);
+        if (decoded.row < 0 || !decoded.complete) return decoded.text;
+        const std::string_view mnemonic = decoded.mnemonic;
+        if (mnemonic == "CAL" && decoded.target) {
+            if (const auto found = labels_->find(*decoded.target); found != labels_->end())
+                return std::string(mnemonic) + ' ' + found->second;
+        } else if (mnemonic == "CASE") {
+            if (const auto found = labels_->find(machine.pc); found != labels_->end())
+                return decoded.text + " ; " + found->second;
+        }
+        return decoded.text;
+    }
+
     void fetch(const cpu::Machine& machine, std::uint16_t address) {
         next_pc_ = address;
         next_length_ = std::min<std::uint8_t>(cpu::runtime_length(machine, address), next_bytes_.size());
@@ -120,6 +144,7 @@ private:
     std::string& text_;
     std::ostream& out_;
     const std::vector<bool>& stubs_;
+    const LabelMap* labels_;
     std::uint16_t next_pc_ = 0;
     std::array<std::uint8_t, 4> next_bytes_{};
     std::uint8_t next_length_ = 0;
@@ -253,7 +278,14 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
     std::string text;
     cpu::RunResult result;
     if (options.trace) {
-        TraceWriter trace(text, out, limits.stubs, machine);
+        // With a map, each address is named by the first name of the map
+        // with that value.
+        std::optional<LabelMap> labels;
+        if (program.map) {
+            labels.emplace();
+            for (const MapEntry& entry : *program.map) labels->emplace(entry.value, entry.name);
+        }
+        TraceWriter trace(text, out, limits.stubs, machine, labels ? &*labels : nullptr);
         result = cpu::run(machine, limits, &trace);
         trace.flush();
     } else {
