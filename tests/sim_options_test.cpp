@@ -110,7 +110,7 @@ TEST(SimOptions, HelpNamesEveryOption) {
          {"--load ADDR", "--entry VALUE", "--flat", "--stub VALUE", "--set NAME=VALUE", "--iram ADDR=HEX",
           "--poke VALUE=HEX", "--in-a VALUE", "--in-b VALUE", "--test-byte VALUE", "--xin 0|1", "--steps N",
           "--cycles N", "--trace", "--state", "--dump VALUE:LEN", "--expect NAME=VALUE", "--expect-mem VALUE=HEX",
-          "--expect-iram ADDR=HEX", "@FILE", "-h, --help", "--version"}) {
+          "--expect-iram ADDR=HEX", "--map FILE.lst", "@FILE", "-h, --help", "--version"}) {
         EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
         // Each parses as an option (the value given where one is taken).
         if (option.starts_with("--") && option != "--version" && option != "--help") {
@@ -379,6 +379,42 @@ TEST(SimOptions, ExpressionsBeforeAndWithoutAMap) {
     ASSERT_TRUE(parse_options(plain({"--entry", "BUF+1", "p.hex"}), o, error));
     EXPECT_FALSE(resolve_options(o, NameSource{nullptr, true}, r, error));
     EXPECT_EQ(error, "--entry BUF+1: 'BUF' is not defined (an object file has no map of names without --map)");
+}
+
+// --stub VALUE:REG=VALUE,...: the registers of --set, split at the first
+// ":" and at each "," outside quotes, each resolved as a VALUE.
+TEST(SimOptions, StubResults) {
+    const std::vector<MapEntry> map = {{0x1234, "ROMOUT"}};
+    Options o;
+    ResolvedOptions r;
+    ASSERT_EQ(resolve({"--stub", "ROMOUT", "--stub", "ROMOUT+1:A=5,c=1,X=ROMOUT,B=','", "p.asm"}, r, o, &map), "");
+    EXPECT_EQ(r.stubs, (std::vector<std::uint16_t>{0x1234, 0x1235}));
+    ASSERT_EQ(r.stub_results.size(), 1u);  // the first stub sets nothing
+    EXPECT_EQ(r.stub_results[0].address, 0x1235u);
+    std::vector<std::pair<Register, std::uint64_t>> sets;
+    for (const RegisterValue& set : r.stub_results[0].sets) sets.emplace_back(set.reg, set.value);
+    EXPECT_EQ(sets, (std::vector<std::pair<Register, std::uint64_t>>{
+                        {Register::A, 5}, {Register::C, 1}, {Register::X, 0x1234}, {Register::B, 0x2C}}));
+
+    struct Case {
+        std::string value;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"$1234:", "parse: --stub $1234:: expected VALUE or VALUE:REG=VALUE,..."},
+        {":A=1", "parse: --stub :A=1: expected VALUE or VALUE:REG=VALUE,..."},
+        {"$1234:A=1,,C=1", "parse: --stub $1234:A=1,,C=1: expected NAME=VALUE"},
+        {"$1234:W=1", "parse: --stub $1234:W=1: unknown register W"},
+        {"$1234:steps=1", "parse: --stub $1234:steps=1: steps can only be checked with --expect"},
+        {"$1234:A=256", "resolve: --stub $1234:A=256: 0100 is above FF"},
+        {"$1234:C=NOWHERE", "resolve: --stub $1234:C=NOWHERE: NOWHERE is neither a constant nor a name of the "
+                            "program's map"},
+    };
+    for (const Case& c : cases) {
+        Options bad;
+        ResolvedOptions none;
+        EXPECT_EQ(resolve({"--stub", c.value, "p.asm"}, none, bad, &map), c.error);
+    }
 }
 
 TEST(SimArgumentFiles, ExpandLinesSkippingCommentsAndBlanks) {

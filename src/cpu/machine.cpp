@@ -293,6 +293,7 @@ template <bool WITH_STUBS, bool WITH_TRACE>
         Outcome done;
         if (WITH_STUBS && pc0 < stubs.size() && stubs[pc0]) {
             done = {ops::return_from_call(machine, RTN_COST), Event::RETURN};
+            if (limits.stub_return != nullptr) limits.stub_return->returned(machine, pc0);
         } else if (pc0 < rom_end) {
             result.reason = StopReason::ROM;
             break;

@@ -107,7 +107,8 @@ constexpr std::array<OptionName, 20> OPTION_NAMES = {{
     {"--load", Kind::LOAD, true, "ADDR", "the load address of a .bin program, which requires it"},
     {"--entry", Kind::ENTRY, true, "VALUE", "the address at which the run starts (--set PC=VALUE)"},
     {"--flat", Kind::FLAT, false, "", "all 64 KB is RAM: reaching 0000 to 1FFF does not stop the run"},
-    {"--stub", Kind::STUB, true, "VALUE", "reaching the address returns at once, as an RTN there would"},
+    {"--stub", Kind::STUB, true, "VALUE",
+     "reaching the address returns at once, as an RTN there would (VALUE:A=5,C=1 sets A, C too)"},
     {"--set", Kind::SET, true, "NAME=VALUE", "sets a register before the run"},
     {"--iram", Kind::IRAM, true, "ADDR=HEX", "writes bytes into internal RAM (00 to 5F) before the run"},
     {"--poke", Kind::POKE, true, "VALUE=HEX", "writes bytes into memory, over the program, before the run"},
@@ -211,6 +212,34 @@ bool parse_dump(const std::string& text, DumpRequest& out, std::string& error) {
     out.length = text.substr(colon + 1);
     out.argument = argument;
     return true;
+}
+
+// VALUE, or VALUE:REG=VALUE,... with the names of --set.
+bool parse_stub(const std::string& text, StubRequest& out, std::string& error) {
+    const std::string argument = "--stub " + text;
+    out.argument = argument;
+    const std::size_t colon = find_separator(text, ':');
+    out.value = text.substr(0, colon);
+    if (colon == std::string::npos) return true;
+    if (colon == 0 || colon + 1 == text.size()) {
+        error = argument + ": expected VALUE or VALUE:REG=VALUE,...";
+        return false;
+    }
+    for (std::size_t start = colon + 1;;) {
+        const std::size_t comma = find_separator(text, ',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        Assignment result;
+        std::string item_error;
+        if (!parse_assignment("--stub", item, result, item_error)) {
+            // The message names the whole argument, not only its item.
+            error = argument + item_error.substr(std::string("--stub ").size() + item.size());
+            return false;
+        }
+        result.argument = argument;
+        out.results.push_back(std::move(result));
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
 }
 
 }  // namespace
@@ -342,7 +371,12 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         case Kind::LOAD: options.load = single; break;
         case Kind::ENTRY: options.sets.push_back({Register::PC, value, single.argument}); break;
         case Kind::FLAT: options.flat = true; break;
-        case Kind::STUB: options.stubs.push_back(single); break;
+        case Kind::STUB: {
+            StubRequest stub;
+            if (!parse_stub(value, stub, error)) return false;
+            options.stubs.push_back(std::move(stub));
+            break;
+        }
         case Kind::SET:
         case Kind::EXPECT: {
             Assignment assignment;

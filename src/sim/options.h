@@ -49,6 +49,12 @@ struct ValueArgument {
     std::string argument;
 };
 
+// VALUE[:REG=VALUE,...] of --stub: the address, and the registers and
+// flags the stub sets when it returns.
+struct StubRequest : ValueArgument {
+    std::vector<Assignment> results;
+};
+
 // VALUE:LEN of --dump.
 struct DumpRequest {
     std::string address;
@@ -69,7 +75,7 @@ struct Options {
     std::vector<Assignment> sets;
     std::vector<ByteRun> pokes;
     std::vector<ByteRun> irams;
-    std::vector<ValueArgument> stubs;
+    std::vector<StubRequest> stubs;
     std::optional<ValueArgument> in_a;
     std::optional<ValueArgument> in_b;
     std::optional<ValueArgument> test_byte;

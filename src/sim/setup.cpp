@@ -207,10 +207,16 @@ bool resolve_options(const Options& options, const NameSource& names, ResolvedOp
     for (const ByteRun& run : options.irams) {
         if (!r.byte_run(run, cpu::IRAM_VISIBLE, resolved.irams)) return false;
     }
-    for (const ValueArgument& stub : options.stubs) {
+    for (const StubRequest& stub : options.stubs) {
         std::uint16_t address = 0;
         if (!r.address(stub.value, stub.argument, address)) return false;
         resolved.stubs.push_back(address);
+        if (stub.results.empty()) continue;
+        StubResult result{address, {}};
+        for (const Assignment& a : stub.results) {
+            if (!r.assignment(a, result.sets)) return false;
+        }
+        resolved.stub_results.push_back(std::move(result));
     }
     if (options.in_a && !r.byte(options.in_a->value, options.in_a->argument, resolved.in_a)) return false;
     if (options.in_b && !r.byte(options.in_b->value, options.in_b->argument, resolved.in_b)) return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -150,6 +151,27 @@ private:
     std::uint8_t next_length_ = 0;
 };
 
+// The registers and flags that stubs set when they return, by address.
+class StubResults final : public cpu::StubReturn {
+public:
+    explicit StubResults(const std::vector<StubResult>& results) {
+        for (const StubResult& result : results) {
+            std::vector<const RegisterValue*>& sets = by_address_[result.address];
+            for (const RegisterValue& set : result.sets) sets.push_back(&set);
+        }
+    }
+
+    void returned(cpu::Machine& machine, std::uint16_t address) override {
+        const auto found = by_address_.find(address);
+        if (found == by_address_.end()) return;
+        for (const RegisterValue* set : found->second)
+            set_register(machine, set->reg, static_cast<std::uint16_t>(set->value));
+    }
+
+private:
+    std::map<std::uint16_t, std::vector<const RegisterValue*>> by_address_;
+};
+
 void append_register(std::string& out, Register reg, std::uint64_t value) {
     switch (reg) {
     case Register::X:
@@ -274,6 +296,8 @@ int simulator_main(const std::vector<std::string>& arguments, std::ostream& out,
         limits.stubs.assign(cpu::MEMORY_SIZE, false);
         for (std::uint16_t stub : resolved.stubs) limits.stubs[stub] = true;
     }
+    StubResults stub_results(resolved.stub_results);
+    if (!resolved.stub_results.empty()) limits.stub_return = &stub_results;
 
     std::string text;
     cpu::RunResult result;
