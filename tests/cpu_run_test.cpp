@@ -380,6 +380,32 @@ TEST(CpuRun, BreakStopsBeforeTheInstructionInItsPlaceAmongTheChecks) {
     }
 }
 
+// The stub's results are set after its return, with the stub's address,
+// and the tests after it see them: a PC it sets is where the run goes on.
+TEST(CpuRun, StubReturnSetsResultsAfterTheReturn) {
+    // 4000 CAL 1234; 4002 HALT; 4003 INCA; 4004 HALT.
+    struct Results : kestrive::cpu::StubReturn {
+        std::vector<std::uint16_t> addresses;
+        std::uint16_t pc_seen = 0;
+        void returned(Machine& m, std::uint16_t address) override {
+            addresses.push_back(address);
+            pc_seen = m.pc;
+            m.iram[kestrive::cpu::IRAM_A] = 0x41;
+            m.pc = 0x4003;
+        }
+    } results;
+    Machine m = called({0xF2, 0x34, 0x7B, 0x42, 0x7B});
+    RunLimits limits;
+    limits.stubs.assign(kestrive::cpu::MEMORY_SIZE, false);
+    limits.stubs[0x1234] = true;
+    limits.stub_return = &results;
+    expect_run(run(m, limits), StopReason::HALTED, 4, 7 + 4 + 4 + 0);
+    EXPECT_EQ(results.addresses, std::vector<std::uint16_t>{0x1234});
+    EXPECT_EQ(results.pc_seen, 0x4002);  // the return had popped its address
+    EXPECT_EQ(m.iram[kestrive::cpu::IRAM_A], 0x42);  // INCA ran on the stub's 41
+    EXPECT_EQ(m.pc, 0x4005);
+}
+
 class Recorder : public kestrive::cpu::TraceSink {
 public:
     struct Entry {

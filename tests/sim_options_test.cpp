@@ -115,7 +115,7 @@ TEST(SimOptions, HelpNamesEveryOption) {
          {"--load ADDR", "--entry VALUE", "--flat", "--stub VALUE", "--set NAME=VALUE", "--iram ADDR=HEX",
           "--poke VALUE=HEX", "--in-a VALUE", "--in-b VALUE", "--test-byte VALUE", "--xin 0|1", "--steps N",
           "--cycles N", "--trace", "--state", "--dump VALUE:LEN", "--expect NAME=VALUE", "--expect-mem VALUE=HEX",
-          "--expect-iram ADDR=HEX", "@FILE", "-h, --help", "--version"}) {
+          "--expect-iram ADDR=HEX", "--map FILE.lst", "@FILE", "-h, --help", "--version"}) {
         EXPECT_NE(help.find("\n  " + std::string(option) + " "), std::string::npos) << option;
         // Each parses as an option (the value given where one is taken).
         if (option.starts_with("--") && option != "--version" && option != "--help") {
@@ -319,6 +319,7 @@ std::string values_of(const Options& o) {
     for (const Assignment& a : o.sets) out += "set " + std::string(register_name(a.reg)) + "=" + a.value + ";";
     for (const ValueArgument& v : o.stubs) out += "stub " + v.value + ";";
     for (const ValueArgument& v : o.breaks) out += "break " + v.value + ";";
+    for (const std::string& file : o.map_files) out += "map " + file + ";";
     for (const ByteRun& run : o.irams) out += "iram " + bytes(run) + ";";
     for (const ByteRun& run : o.pokes) out += "poke " + bytes(run) + ";";
     if (o.in_a) out += "in-a " + o.in_a->value + ";";
@@ -347,6 +348,7 @@ TEST(SimOptions, EqualsFormForEveryOptionWithAValue) {
         {"--entry", "MAIN", "set PC=MAIN;"},
         {"--stub", "0x1234", "stub 0x1234;"},
         {"--break", "LOOP", "break LOOP;"},
+        {"--map", "prog.lst", "map prog.lst;"},
         {"--set", "A=5", "set A=5;"},
         {"--iram", "$10=0102", "iram $10=1,2,;"},
         {"--poke", "BUF=AB", "poke BUF=171,;"},
@@ -488,6 +490,137 @@ TEST(SimOptions, NamesWithoutAMap) {
     Options bad;
     ASSERT_TRUE(parse_options(plain({"--set", "A=$100", "p.hex"}), bad, error));
     EXPECT_FALSE(resolve_options(bad, NameSource{nullptr, false}, early, error));
+}
+
+// A VALUE may be an expression of the assembler over constants and the
+// map's names; it ends at the option's separator.
+TEST(SimOptions, ValueExpressions) {
+    const std::vector<MapEntry> map = {{0x4010, "BUF"}, {0x4000, "MAIN"}, {0x0012, "small"}, {0x4018, "BUFEND"}};
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t value;  // of the option's one resolved number
+    };
+    const std::vector<Case> cases = {
+        {{"--entry", "MAIN+2"}, 0x4002},
+        {{"--entry", "BUF-16"}, 0x4000},        // a bare number is decimal
+        {{"--entry", "BUF-$10"}, 0x4000},
+        {{"--entry", "2+3*4"}, 14},              // "*" binds tighter than "+"
+        {{"--entry", "(2+3)*4"}, 20},
+        {{"--entry", "MAIN.H"}, 0x40},
+        {{"--entry", "-1"}, 0xFFFF},             // 16 bits, as in the assembler
+        {{"--expect", "DP=MAIN+1"}, 0x4001},     // the register ends at the first "="
+        {{"--expect", "C=BUF=$4010"}, 1},        // the rest is one expression with "=" in it
+        {{"--expect", "A=small<<2"}, 0x48},
+        {{"--set", "I=small&$F"}, 0x02},
+        {{"--poke", "BUF+1=AA"}, 0x4011},
+        {{"--poke", "BUF=$4010=AA"}, 1},         // HEX begins after the last "="
+        {{"--dump", "BUF+8:8"}, 0x4018},
+        {{"--dump", "':':1"}, 0x3A},             // a quoted ":" is no separator
+        {{"--stub", "MAIN|$8000"}, 0xC000},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("p.asm");
+        Options o;
+        ResolvedOptions r;
+        ASSERT_EQ(resolve(args, r, o, &map), "") << c.args[1];
+        std::uint32_t got = 0;
+        if (!r.sets.empty()) got = static_cast<std::uint32_t>(r.sets[0].value);
+        else if (!r.expects.empty()) got = static_cast<std::uint32_t>(r.expects[0].value);
+        else if (!r.pokes.empty()) got = r.pokes[0].address;
+        else if (!r.dumps.empty()) got = r.dumps[0].address;
+        else if (!r.stubs.empty()) got = r.stubs[0];
+        else FAIL() << c.args[1] << ": nothing resolved";
+        EXPECT_EQ(got, c.value) << c.args[1];
+    }
+    // The length of a dump may be an expression too.
+    Options o;
+    ResolvedOptions r;
+    ASSERT_EQ(resolve({"--dump", "BUF:BUFEND-BUF", "p.asm"}, r, o, &map), "");
+    ASSERT_EQ(r.dumps.size(), 1u);
+    EXPECT_EQ(r.dumps[0].length, 8u);
+}
+
+TEST(SimOptions, RefusedExpressionsQuoteTheValue) {
+    const std::vector<MapEntry> map = {{0x4010, "BUF"}};
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--dump", "NOWHERE+8:8"}, "resolve: --dump NOWHERE+8:8: 'NOWHERE' is not defined"},
+        {{"--dump", "BUF+8:BUF/0"}, "resolve: --dump BUF+8:BUF/0: division by zero in 'BUF/0'"},
+        {{"--set", "A=(1"}, "resolve: --set A=(1: '(' without its ')' in '(1'"},
+        {{"--set", "A=BUF+1"}, "resolve: --set A=BUF+1: 4011 is above FF"},
+        {{"--set", "A=1+&"}, "resolve: --set A=1+&: '&' is neither a constant nor a symbol name"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("p.asm");
+        Options o;
+        ResolvedOptions r;
+        EXPECT_EQ(resolve(args, r, o, &map), c.error);
+    }
+}
+
+// Before loading, an expression with a name waits for the map, even one
+// that would divide by the name's stand-in 0; one of constants alone is
+// checked at once. Without a map, its names are not defined.
+TEST(SimOptions, ExpressionsBeforeAndWithoutAMap) {
+    std::string error;
+    const auto early = [&error](const std::vector<std::string>& args) {
+        Options o;
+        ResolvedOptions r;
+        EXPECT_TRUE(parse_options(plain(args), o, error)) << error;
+        return resolve_options(o, NameSource{nullptr, false}, r, error);
+    };
+    EXPECT_TRUE(early({"--dump", "BUF/BUF:2", "p.hex"})) << error;
+    EXPECT_TRUE(early({"--set", "A=BUF+300", "p.hex"})) << error;
+    EXPECT_FALSE(early({"--set", "A=255+1", "p.hex"}));
+    EXPECT_EQ(error, "--set A=255+1: 0100 is above FF");
+    EXPECT_FALSE(early({"--dump", "4/0:2", "p.hex"}));
+
+    Options o;
+    ResolvedOptions r;
+    ASSERT_TRUE(parse_options(plain({"--entry", "BUF+1", "p.hex"}), o, error));
+    EXPECT_FALSE(resolve_options(o, NameSource{nullptr, true}, r, error));
+    EXPECT_EQ(error, "--entry BUF+1: 'BUF' is not defined (an object file has no map of names without --map)");
+}
+
+// --stub VALUE:REG=VALUE,...: the registers of --set, split at the first
+// ":" and at each "," outside quotes, each resolved as a VALUE.
+TEST(SimOptions, StubResults) {
+    const std::vector<MapEntry> map = {{0x1234, "ROMOUT"}};
+    Options o;
+    ResolvedOptions r;
+    ASSERT_EQ(resolve({"--stub", "ROMOUT", "--stub", "ROMOUT+1:A=5,c=1,X=ROMOUT,B=','", "p.asm"}, r, o, &map), "");
+    EXPECT_EQ(r.stubs, (std::vector<std::uint16_t>{0x1234, 0x1235}));
+    ASSERT_EQ(r.stub_results.size(), 1u);  // the first stub sets nothing
+    EXPECT_EQ(r.stub_results[0].address, 0x1235u);
+    std::vector<std::pair<Register, std::uint64_t>> sets;
+    for (const RegisterValue& set : r.stub_results[0].sets) sets.emplace_back(set.reg, set.value);
+    EXPECT_EQ(sets, (std::vector<std::pair<Register, std::uint64_t>>{
+                        {Register::A, 5}, {Register::C, 1}, {Register::X, 0x1234}, {Register::B, 0x2C}}));
+
+    struct Case {
+        std::string value;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"$1234:", "parse: --stub $1234:: expected VALUE or VALUE:REG=VALUE,..."},
+        {":A=1", "parse: --stub :A=1: expected VALUE or VALUE:REG=VALUE,..."},
+        {"$1234:A=1,,C=1", "parse: --stub $1234:A=1,,C=1: expected NAME=VALUE"},
+        {"$1234:W=1", "parse: --stub $1234:W=1: unknown register W"},
+        {"$1234:steps=1", "parse: --stub $1234:steps=1: steps can only be checked with --expect"},
+        {"$1234:A=256", "resolve: --stub $1234:A=256: 0100 is above FF"},
+        {"$1234:C=NOWHERE", "resolve: --stub $1234:C=NOWHERE: NOWHERE is neither a constant nor a name of the "
+                            "program's map"},
+    };
+    for (const Case& c : cases) {
+        Options bad;
+        ResolvedOptions none;
+        EXPECT_EQ(resolve({"--stub", c.value, "p.asm"}, none, bad, &map), c.error);
+    }
 }
 
 TEST(SimArgumentFiles, ExpandLinesSkippingCommentsAndBlanks) {

@@ -328,6 +328,7 @@ template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
         Outcome done;
         if (WITH_MARKS && pc0 < stubs.size() && stubs[pc0]) {
             done = {ops::return_from_call(machine, RTN_COST), Event::RETURN};
+            if (limits.stub_return != nullptr) limits.stub_return->returned(machine, pc0);
         } else if (WITH_MARKS && pc0 < breaks.size() && breaks[pc0]) {
             result.reason = StopReason::BREAK;
             break;

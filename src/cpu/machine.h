@@ -106,6 +106,15 @@ inline constexpr std::uint32_t STUB_RETURN_CYCLES = row_named("RTN").cycles.coun
 // then the cycle limit (the first boundary at or past it). A limit of 0
 // stops before the first instruction. A stub's return counts as an RTN for
 // the RETURNED test.
+// What a stub leaves in the machine beside its return (the results of the
+// routine it stands for), called right after the return with the stub's
+// address; the tests after the instruction see what it set.
+class StubReturn {
+public:
+    virtual ~StubReturn() = default;
+    virtual void returned(Machine& machine, std::uint16_t address) = 0;
+};
+
 struct RunLimits {
     std::uint64_t max_steps = UINT64_MAX;
     std::uint64_t max_cycles = 100'000'000;
@@ -113,6 +122,8 @@ struct RunLimits {
     std::uint8_t return_r = 0x5A;
     // One flag per address: a stub there. Empty when there are none.
     std::vector<bool> stubs;
+    // Called after each stub's return when given.
+    StubReturn* stub_return = nullptr;
     // One flag per address: a break there. Empty when there are none.
     std::vector<bool> breaks;
     // One flag per address: a byte placed there before the run. An address

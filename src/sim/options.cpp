@@ -117,7 +117,7 @@ bool expand_file(const std::string& path, const Origin& named_at, int depth, std
 
 enum class Kind : std::uint8_t {
     LOAD, ENTRY, FLAT, STUB, SET, IRAM, POKE, IN_A, IN_B, TEST_BYTE, XIN, STEPS, CYCLES, TRACE, STATE, DUMP,
-    EXPECT, EXPECT_MEM, EXPECT_IRAM, BREAK, DEBUG,
+    EXPECT, EXPECT_MEM, EXPECT_IRAM, BREAK, DEBUG, MAP,
 };
 
 struct OptionName {
@@ -129,11 +129,12 @@ struct OptionName {
     std::string_view description;
 };
 
-constexpr std::array<OptionName, 21> OPTION_NAMES = {{
+constexpr std::array<OptionName, 22> OPTION_NAMES = {{
     {"--load", Kind::LOAD, true, "ADDR", "the load address of a .bin program, which requires it"},
     {"--entry", Kind::ENTRY, true, "VALUE", "the address at which the run starts (--set PC=VALUE)"},
     {"--flat", Kind::FLAT, false, "", "all 64 KB is RAM: reaching 0000 to 1FFF does not stop the run"},
-    {"--stub", Kind::STUB, true, "VALUE", "reaching the address returns at once, as an RTN there would"},
+    {"--stub", Kind::STUB, true, "VALUE",
+     "reaching the address returns at once, as an RTN there would (VALUE:A=5,C=1 sets A, C too)"},
     {"--break", Kind::BREAK, true, "VALUE", "stops the run before the instruction at the address (repeatable)"},
     {"--set", Kind::SET, true, "NAME=VALUE", "sets a register before the run"},
     {"--iram", Kind::IRAM, true, "ADDR=HEX", "writes bytes into internal RAM (00 to 5F) before the run"},
@@ -150,6 +151,7 @@ constexpr std::array<OptionName, 21> OPTION_NAMES = {{
     {"--expect", Kind::EXPECT, true, "NAME=VALUE", "checks a register, steps or cycles at the end"},
     {"--expect-mem", Kind::EXPECT_MEM, true, "VALUE=HEX", "checks bytes of memory at the end"},
     {"--expect-iram", Kind::EXPECT_IRAM, true, "ADDR=HEX", "checks bytes of internal RAM at the end"},
+    {"--map", Kind::MAP, true, "FILE.lst", "takes names from the map of a listing that kestrive wrote"},
     {"--debug", Kind::DEBUG, false, "", "runs commands from standard input: step, break, show (help lists them)"},
 }};
 
@@ -214,9 +216,26 @@ bool parse_byte_run(const std::string& argument, const std::string& text, const 
     return true;
 }
 
+// The first separator outside quotes: a VALUE is an expression of the
+// assembler, which has no ":" or "," of its own but may quote one ("':'").
+std::size_t find_separator(std::string_view text, char separator, std::size_t from = 0) {
+    char quote = '\0';
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != '\0') {
+            if (c == quote) quote = '\0';
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == separator) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 bool parse_dump(const std::string& argument, const std::string& text, const Origin& origin, DumpRequest& out,
                 std::string& error) {
-    const std::size_t colon = text.rfind(':');
+    const std::size_t colon = find_separator(text, ':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
         error = argument + ": expected ADDRESS:LENGTH";
         return false;
@@ -226,6 +245,29 @@ bool parse_dump(const std::string& argument, const std::string& text, const Orig
     out.argument = argument;
     out.origin = origin;
     return true;
+}
+
+// VALUE, or VALUE:REG=VALUE,... with the names of --set.
+bool parse_stub(const std::string& argument, const std::string& text, const Origin& origin, StubRequest& out,
+                std::string& error) {
+    out.argument = argument;
+    out.origin = origin;
+    const std::size_t colon = find_separator(text, ':');
+    out.value = text.substr(0, colon);
+    if (colon == std::string::npos) return true;
+    if (colon == 0 || colon + 1 == text.size()) {
+        error = argument + ": expected VALUE or VALUE:REG=VALUE,...";
+        return false;
+    }
+    for (std::size_t start = colon + 1;;) {
+        const std::size_t comma = find_separator(text, ',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        Assignment result;
+        if (!parse_assignment("--stub", argument, item, origin, result, error)) return false;
+        out.results.push_back(std::move(result));
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
 }
 
 }  // namespace
@@ -328,7 +370,8 @@ std::string help_text() {
     append_help_line(out, "-h, --help", "shows this help");
     append_help_line(out, "--version", "shows the program's name and revision");
     out +=
-        "options marked VALUE take a constant ($4000, 0x4000, 16384) or a name of a source's map;\n"
+        "options marked VALUE take a constant ($4000, 0x4000, 16384), a name of the program's map\n"
+        "(a source's or a --map listing's) or an expression of the assembler over both (BUF+8);\n"
         "the options that set, write or check may be repeated\n"
         "see man kestrive-sim\n";
     return out;
@@ -386,7 +429,12 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         case Kind::LOAD: options.load = single; break;
         case Kind::ENTRY: options.sets.push_back({Register::PC, value, argument, 0, at_fault}); break;
         case Kind::FLAT: options.flat = true; break;
-        case Kind::STUB: options.stubs.push_back(single); break;
+        case Kind::STUB: {
+            StubRequest stub;
+            if (!parse_stub(argument, value, at_fault, stub, error)) return refuse(error);
+            options.stubs.push_back(std::move(stub));
+            break;
+        }
         case Kind::BREAK: options.breaks.push_back(single); break;
         case Kind::SET:
         case Kind::EXPECT: {
@@ -424,6 +472,7 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         case Kind::TRACE: options.trace = true; break;
         case Kind::STATE: options.state = true; break;
         case Kind::DEBUG: options.debug = true; break;
+        case Kind::MAP: options.map_files.push_back(in_directory(arguments[i].directory, value)); break;
         case Kind::DUMP: {
             DumpRequest dump;
             if (!parse_dump(argument, value, at_fault, dump, error)) return refuse(error);

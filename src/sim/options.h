@@ -64,6 +64,12 @@ struct ValueArgument {
     Origin origin{};
 };
 
+// VALUE[:REG=VALUE,...] of --stub: the address, and the registers and
+// flags the stub sets when it returns.
+struct StubRequest : ValueArgument {
+    std::vector<Assignment> results;
+};
+
 // VALUE:LEN of --dump.
 struct DumpRequest {
     std::string address;
@@ -86,7 +92,7 @@ struct Options {
     std::vector<Assignment> sets;
     std::vector<ByteRun> pokes;
     std::vector<ByteRun> irams;
-    std::vector<ValueArgument> stubs;
+    std::vector<StubRequest> stubs;
     std::vector<ValueArgument> breaks;
     std::optional<ValueArgument> in_a;
     std::optional<ValueArgument> in_b;
@@ -103,6 +109,8 @@ struct Options {
     std::vector<Assignment> expects;
     std::vector<ByteRun> expect_mems;
     std::vector<ByteRun> expect_irams;
+    // --map FILE.lst in the order given: listings whose maps give names.
+    std::vector<std::string> map_files;
 };
 
 // Expands @FILE arguments (one argument a line, blank lines and lines

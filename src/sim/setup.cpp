@@ -1,7 +1,9 @@
 #include "sim/setup.h"
 
+#include "base/diagnostics.h"
 #include "sim/report.h"
 #include "symbols/constants.h"
+#include "symbols/expression.h"
 
 namespace kestrive::sim {
 
@@ -30,12 +32,16 @@ public:
     }
 
     // A VALUE at most max. False with the message set when it is refused.
+    // A text without an operator or a parenthesis is a constant or one
+    // name of the map, looked up by itself; any other text is an
+    // expression, evaluated as the assembler evaluates an operand.
     bool value(const std::string& text, std::uint32_t max, const std::string& argument, std::uint32_t& out) {
         deferred_ = false;
         std::uint16_t number = 0;
         const Status status = parse_constant(text, number);
         if (status == OK) return in_range(number, max, text, argument, out);
         if (status != ERR_ILLEGAL_OPERAND) return fail(argument + ": " + quoted(text) + " is out of range");
+        if (is_expression(text)) return expression(text, max, argument, out);
         if (!names_.final) {
             deferred_ = true;
             out = 0;
@@ -81,10 +87,8 @@ public:
             number = *count;
         } else if (a.reg == Register::STOP) {
             const std::optional<cpu::StopReason> reason = find_stop_reason(a.value);
-            if (!reason) {
-                error_ = a.argument + ": " + a.value + " is not a stop reason (" + stop_reason_names() + ")";
-                return false;
-            }
+            if (!reason)
+                return fail(a.argument + ": " + quoted(a.value) + " is not a stop reason (" + stop_reason_names() + ")");
             number = static_cast<std::uint64_t>(*reason);
         } else {
             std::uint32_t small = 0;
@@ -127,6 +131,45 @@ public:
     }
 
 private:
+    // Whether the text holds an operator, a parenthesis or a suffix of the
+    // assembler's expressions ("&" only past the first byte, where it is no
+    // prefix of a constant).
+    static bool is_expression(std::string_view text) {
+        return text.find_first_of("+-*/%|^<>=!().") != std::string_view::npos ||
+               text.find('&', 1) != std::string_view::npos;
+    }
+
+    // Before loading, the names count as 0: an expression that uses one is
+    // left for later, any other is checked now. After loading, a name the
+    // map lacks is an error that names it.
+    bool expression(const std::string& text, std::uint32_t max, const std::string& argument, std::uint32_t& out) {
+        if (names_.final && names_.map != nullptr && !table_ready_) {
+            // A name the map holds twice keeps its first value, as the lookup
+            // of a single name does.
+            for (const MapEntry& entry : *names_.map) (void)table_.define(entry.name, entry.value);
+            table_ready_ = true;
+        }
+        ExprResult result;
+        ExprDiagnosis diagnosis;
+        const Pass pass = names_.final ? Pass::SECOND : Pass::FIRST;
+        const Status status = evaluate_expression(text, pass, table_, result, &diagnosis);
+        // A name taken as 0 may have made a division by zero; a fault of
+        // the syntax is refused at once.
+        const bool named_later = pass == Pass::FIRST && !diagnosis.undefined_name.empty();
+        if (result.type == EXPR_UNDEFINED || (status == ERR_COULD_NOT_CALCULATE && named_later)) {
+            deferred_ = true;
+            out = 0;
+            return true;
+        }
+        if (status != OK) {
+            std::string message = argument + ": " + diagnosis.detail;
+            if (names_.map == nullptr && status == ERR_UNDEFINED_LABEL)
+                message += " (an object file has no map of names without --map)";
+            return fail(std::move(message));
+        }
+        return in_range(result.value, max, text, argument, out);
+    }
+
     bool from_file() const { return origin_ != nullptr && origin_->in_file(); }
 
     std::string quoted(std::string_view text) const {
@@ -165,6 +208,9 @@ private:
     std::string& error_;
     Origin* where_;
     const Origin* origin_ = nullptr;
+    // The map as the expressions see it, filled at the first expression.
+    SymbolTable table_;
+    bool table_ready_ = false;
     // Whether the last value was a name left for the lookup after loading.
     bool deferred_ = false;
 };
@@ -193,10 +239,16 @@ bool resolve_options(const Options& options, const NameSource& names, ResolvedOp
     for (const ByteRun& run : options.irams) {
         if (!r.at(run.origin).byte_run(run, cpu::IRAM_VISIBLE, resolved.irams)) return false;
     }
-    for (const ValueArgument& stub : options.stubs) {
+    for (const StubRequest& stub : options.stubs) {
         std::uint16_t address = 0;
         if (!r.at(stub.origin).address(stub.value, stub.argument, address)) return false;
         resolved.stubs.push_back(address);
+        if (stub.results.empty()) continue;
+        StubResult result{address, {}};
+        for (const Assignment& a : stub.results) {
+            if (!r.assignment(a, result.sets)) return false;
+        }
+        resolved.stub_results.push_back(std::move(result));
     }
     for (const ValueArgument& at : options.breaks) {
         std::uint16_t address = 0;

@@ -29,6 +29,12 @@ struct DumpRange {
     std::uint32_t length = 0;
 };
 
+// The registers and flags a stub sets when it returns.
+struct StubResult {
+    std::uint16_t address = 0;
+    std::vector<RegisterValue> sets;
+};
+
 // Every value of the options as a number.
 struct ResolvedOptions {
     std::uint16_t load = 0;
@@ -39,6 +45,8 @@ struct ResolvedOptions {
     // Addresses at which the run stops before the instruction there; a
     // --debug session starts with these as its breakpoints.
     std::vector<std::uint16_t> breaks;
+    // One entry per --stub that sets registers, in the order given.
+    std::vector<StubResult> stub_results;
     std::uint8_t in_a = 0;
     std::uint8_t in_b = 0;
     std::uint8_t test_byte = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "objects/object_reader.h"
 #include "run/assemble.h"
 #include "sim/debugger.h"
+#include "sim/map_file.h"
 #include "sim/options.h"
 #include "sim/report.h"
 #include "sim/setup.h"
@@ -92,8 +94,10 @@ LoadResult load_program(const Options& options, const ResolvedOptions& resolved,
 // instruction that overwrites itself is shown as it was.
 class TraceWriter final : public SessionTrace {
 public:
-    TraceWriter(std::string& text, std::ostream& out, const std::vector<bool>& stubs, const cpu::Machine& machine)
-        : text_(text), out_(out), stubs_(stubs) {
+    // labels, when given, names the targets of jumps, calls, PTC and CASE.
+    TraceWriter(std::string& text, std::ostream& out, const std::vector<bool>& stubs, const cpu::Machine& machine,
+                const LabelMap* labels)
+        : text_(text), out_(out), stubs_(stubs), labels_(labels) {
         remember_next(machine);
     }
 
@@ -103,7 +107,11 @@ public:
         } else {
             if (pc0 != next_pc_) fetch(machine, pc0);
             const std::span<const std::uint8_t> bytes(next_bytes_.data(), next_length_);
-            append_trace_line(text_, pc0, bytes, decode_instruction(bytes, pc0).text, machine, cycles);
+            if (labels_ == nullptr) {
+                append_trace_line(text_, pc0, bytes, decode_instruction(bytes, pc0).text, machine, cycles);
+            } else {
+                append_trace_line(text_, pc0, bytes, named_text(bytes, pc0, machine), machine, cycles);
+            }
         }
         remember_next(machine);
         if (text_.size() >= TRACE_FLUSH_SIZE) flush();
@@ -117,6 +125,24 @@ public:
     }
 
 private:
+    // The instruction's text with the names of the map: the decoder names
+    // the targets of jumps, calls and PTC; CAL's target is named here too,
+    // and a CASE gets the name of the address it sent control to as a
+    // comment, "CASE ; TWO", since its target stands in the table after it.
+    std::string named_text(std::span<const std::uint8_t> bytes, std::uint16_t pc0, const cpu::Machine& machine) {
+        DecodedInstruction decoded = decode_instruction(bytes, pc0, labels_);
+        if (decoded.row < 0 || !decoded.complete) return decoded.text;
+        const std::string_view mnemonic = decoded.mnemonic;
+        if (mnemonic == "CAL" && decoded.target) {
+            if (const auto found = labels_->find(*decoded.target); found != labels_->end())
+                return std::string(mnemonic) + ' ' + found->second;
+        } else if (mnemonic == "CASE") {
+            if (const auto found = labels_->find(machine.pc); found != labels_->end())
+                return decoded.text + " ; " + found->second;
+        }
+        return decoded.text;
+    }
+
     void fetch(const cpu::Machine& machine, std::uint16_t address) {
         next_pc_ = address;
         next_length_ = std::min<std::uint8_t>(cpu::runtime_length(machine, address), next_bytes_.size());
@@ -128,9 +154,31 @@ private:
     std::string& text_;
     std::ostream& out_;
     const std::vector<bool>& stubs_;
+    const LabelMap* labels_;
     std::uint16_t next_pc_ = 0;
     std::array<std::uint8_t, 4> next_bytes_{};
     std::uint8_t next_length_ = 0;
+};
+
+// The registers and flags that stubs set when they return, by address.
+class StubResults final : public cpu::StubReturn {
+public:
+    explicit StubResults(const std::vector<StubResult>& results) {
+        for (const StubResult& result : results) {
+            std::vector<const RegisterValue*>& sets = by_address_[result.address];
+            for (const RegisterValue& set : result.sets) sets.push_back(&set);
+        }
+    }
+
+    void returned(cpu::Machine& machine, std::uint16_t address) override {
+        const auto found = by_address_.find(address);
+        if (found == by_address_.end()) return;
+        for (const RegisterValue* set : found->second)
+            set_register(machine, set->reg, static_cast<std::uint16_t>(set->value));
+    }
+
+private:
+    std::map<std::uint16_t, std::vector<const RegisterValue*>> by_address_;
 };
 
 void append_register(std::string& out, Register reg, std::uint64_t value) {
@@ -318,11 +366,22 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
     if (!resolve_options(options, NameSource{nullptr, false}, resolved, error, &where))
         return refuse(err, error, where);
 
+    // The maps of --map listings are read before the program: their names
+    // follow the source's own, and the first of a name counts.
+    std::vector<MapEntry> listed_names;
+    for (const std::string& path : options.map_files) {
+        if (!read_listing_map(path, listed_names, error)) return refuse(err, error);
+    }
+
     LoadedProgram program;
     switch (load_program(options, resolved, err, program, error, where)) {
     case LoadResult::LOADED: break;
     case LoadResult::BAD_INPUT: return refuse(err, error, where);
     case LoadResult::ASSEMBLY_FAILED: return 1;
+    }
+    if (!options.map_files.empty()) {
+        if (!program.map) program.map.emplace();
+        program.map->insert(program.map->end(), listed_names.begin(), listed_names.end());
     }
     resolved = ResolvedOptions{};
     const NameSource names{program.map ? &*program.map : nullptr, true};
@@ -342,6 +401,8 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
         limits.stubs.assign(cpu::MEMORY_SIZE, false);
         for (std::uint16_t stub : resolved.stubs) limits.stubs[stub] = true;
     }
+    StubResults stub_results(resolved.stub_results);
+    if (!resolved.stub_results.empty()) limits.stub_return = &stub_results;
     if (!resolved.breaks.empty()) {
         limits.breaks.assign(cpu::MEMORY_SIZE, false);
         for (std::uint16_t at : resolved.breaks) limits.breaks[at] = true;
@@ -349,12 +410,19 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
     limits.loaded = loaded_addresses(program.segments, resolved);
     cpu::Machine start = machine;
 
+    // With a map, trace lines name each address by the first name of the
+    // map with that value.
+    std::optional<LabelMap> labels;
+    if (program.map) {
+        labels.emplace();
+        for (const MapEntry& entry : *program.map) labels->emplace(entry.value, entry.name);
+    }
     std::string text;
     cpu::RunResult result;
     if (options.debug) {
         // The session ends at the end of its input or on quit; the checks
         // then run on the machine as it left it.
-        TraceWriter trace(text, out, limits.stubs, machine);
+        TraceWriter trace(text, out, limits.stubs, machine, labels ? &*labels : nullptr);
         std::unique_ptr<LineInput> standard_input;
         if (input == nullptr) {
             standard_input = standard_input_lines();
@@ -367,7 +435,7 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
         return finish_run(text, options, resolved, machine, result, outcome.good_stop, out, err);
     }
     if (options.trace) {
-        TraceWriter trace(text, out, limits.stubs, machine);
+        TraceWriter trace(text, out, limits.stubs, machine, labels ? &*labels : nullptr);
         result = cpu::run(machine, limits, &trace);
         trace.flush();
     } else {
