@@ -304,8 +304,7 @@ namespace {
 // of nine alternated invocations, best of 5 runs); without noinline they
 // reached only 457 million.
 template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
-[[gnu::noinline]] RunResult run_loop(Machine& machine, const RunLimits& limits, TraceSink* trace,
-                                      std::vector<bool>* written) {
+[[gnu::noinline]] RunResult run_loop(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     RunResult result;
     const std::vector<bool>& stubs = limits.stubs;
     const std::vector<bool>& breaks = limits.breaks;
@@ -353,7 +352,7 @@ template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
         if (checks.stops_after(machine, done.event, steps, cycles, result.reason)) break;
     }
     if constexpr (WITH_HELD) {
-        if (written != nullptr) {
+        if (std::vector<bool>* written = limits.written; written != nullptr) {
             for (std::size_t a = 0; a < held.size() && a < written->size(); ++a)
                 if (held[a] != 0) (*written)[a] = true;
         }
@@ -364,15 +363,15 @@ template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
 }
 
 template <bool WITH_MARKS, bool WITH_TRACE>
-RunResult run_loop_for(Machine& machine, const RunLimits& limits, TraceSink* trace, std::vector<bool>* written) {
+RunResult run_loop_for(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     const bool with_held = !limits.flat && !limits.loaded.empty();
-    return with_held ? run_loop<WITH_MARKS, WITH_TRACE, true>(machine, limits, trace, written)
-                     : run_loop<WITH_MARKS, WITH_TRACE, false>(machine, limits, trace, written);
+    return with_held ? run_loop<WITH_MARKS, WITH_TRACE, true>(machine, limits, trace)
+                     : run_loop<WITH_MARKS, WITH_TRACE, false>(machine, limits, trace);
 }
 
 }  // namespace
 
-RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace, std::vector<bool>* written) {
+RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace) {
     RunResult result;
     if (limits.max_steps == 0) {
         result.reason = StopReason::STEPS;
@@ -384,11 +383,11 @@ RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace, std::
     }
     const bool with_marks = !limits.stubs.empty() || !limits.breaks.empty();
     if (trace != nullptr) {
-        return with_marks ? run_loop_for<true, true>(machine, limits, trace, written)
-                          : run_loop_for<false, true>(machine, limits, trace, written);
+        return with_marks ? run_loop_for<true, true>(machine, limits, trace)
+                          : run_loop_for<false, true>(machine, limits, trace);
     }
-    return with_marks ? run_loop_for<true, false>(machine, limits, nullptr, written)
-                      : run_loop_for<false, false>(machine, limits, nullptr, written);
+    return with_marks ? run_loop_for<true, false>(machine, limits, nullptr)
+                      : run_loop_for<false, false>(machine, limits, nullptr);
 }
 
 }  // namespace kestrive::cpu

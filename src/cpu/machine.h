@@ -130,6 +130,10 @@ struct RunLimits {
     // holds a byte when its flag is set or an instruction of the run wrote
     // it. Empty: every address holds one, and nothing is tested.
     std::vector<bool> loaded;
+    // When given (as long as loaded), a run that tests for unloaded
+    // addresses also sets there each address an instruction wrote, so that
+    // a run that follows it (a debugger's next step) knows them too.
+    std::vector<bool>* written = nullptr;
 };
 
 struct RunResult {
@@ -147,10 +151,6 @@ public:
 };
 
 // Runs until a stop condition holds. trace may be null (the fast path).
-// With written given (as long as limits.loaded), a run that tests for
-// unloaded addresses also sets there each address an instruction wrote, so
-// that a run that follows one (a debugger's next step) knows them too.
-RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace = nullptr,
-              std::vector<bool>* written = nullptr);
+RunResult run(Machine& machine, const RunLimits& limits, TraceSink* trace = nullptr);
 
 }  // namespace kestrive::cpu

@@ -98,7 +98,12 @@ public:
         once_.max_steps = 1;
         once_.max_cycles = UINT64_MAX;
         once_.breaks.clear();
+        // What one step writes is loaded for the steps after it.
+        once_.written = &once_.loaded;
     }
+    // once_ points into itself: a session stays where it was made.
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Carries out one command line; false on quit.
     bool command(std::string_view line, std::size_t number) {
@@ -196,9 +201,9 @@ private:
         cpu::RunResult result;
         if (traced) {
             target_.trace_lines.resume(m_);
-            result = cpu::run(m_, once_, &target_.trace_lines, &once_.loaded);
+            result = cpu::run(m_, once_, &target_.trace_lines);
         } else {
-            result = cpu::run(m_, once_, nullptr, &once_.loaded);
+            result = cpu::run(m_, once_);
         }
         steps_ += result.steps;
         cycles_ += result.cycles;
