@@ -100,3 +100,49 @@ TEST(AssembleSource, FailureLeavesTheProgramEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+using kestrive::assemble_in_memory;
+
+// In memory: the same image and map as the command, no file written, no
+// console text, and standard error as the command writes it.
+TEST(AssembleInMemory, WritesNothingAndReportsAsTheCommandDoes) {
+    TempDir dir;
+    const auto source = dir.path() / "prog.asm";
+    write_file(source, PROGRAM);
+    std::ostringstream errors;
+    AssembledProgram program;
+    ASSERT_EQ(assemble_in_memory(source.string(), {}, errors, program), 0);
+    EXPECT_EQ(list_files(dir.path()), std::vector<std::string>{"prog.asm"});
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(program.image, (std::vector<std::uint8_t>{0x01, 0x02, 0x02, 0x05, 0x37}));
+    EXPECT_EQ(program.exec_address, 0x4002);
+
+    // A failure: exactly the diagnostics of `kestrive bad.asm`, no files.
+    const auto bad = dir.path() / "bad.asm";
+    write_file(bad, "        ORG     $4000\n        LIA     NOWHERE\n");
+    std::ostringstream bad_errors;
+    AssembledProgram untouched;
+    EXPECT_EQ(assemble_in_memory(bad.string(), {}, bad_errors, untouched), 1);
+    EXPECT_TRUE(untouched.image.empty());
+    EXPECT_EQ(list_files(dir.path()), (std::vector<std::string>{"bad.asm", "prog.asm"}));
+    const RunResult command = run_kestrive(dir.path(), {bad.string()});
+    EXPECT_EQ(bad_errors.str(), command.errors);
+}
+
+// NAME=VALUE definitions reach the assembler with kestrive's rules.
+TEST(AssembleInMemory, DefinitionsAsOnTheCommandLine) {
+    TempDir dir;
+    const auto source = dir.path() / "prog.asm";
+    write_file(source, "        ORG     $4000\n        LIA     N\n");
+    std::ostringstream errors;
+    AssembledProgram program;
+    ASSERT_EQ(assemble_in_memory(source.string(), {"N=0x2A"}, errors, program), 0) << errors.str();
+    EXPECT_EQ(program.image, (std::vector<std::uint8_t>{0x02, 0x2A}));  // LIA 2A
+    std::ostringstream refused;
+    EXPECT_EQ(assemble_in_memory(source.string(), {"N=1", "N=2"}, refused, program), 1);
+    EXPECT_EQ(refused.str(), "kestrive: error: Invalid /SET name.: 'N=2': 'N' is defined by an earlier argument\n");
+}
+
+}  // namespace

@@ -320,6 +320,7 @@ std::string values_of(const Options& o) {
     for (const ValueArgument& v : o.stubs) out += "stub " + v.value + ";";
     for (const ValueArgument& v : o.breaks) out += "break " + v.value + ";";
     for (const std::string& file : o.map_files) out += "map " + file + ";";
+    for (const std::string& definition : o.definitions) out += "define " + definition + ";";
     for (const ByteRun& run : o.irams) out += "iram " + bytes(run) + ";";
     for (const ByteRun& run : o.pokes) out += "poke " + bytes(run) + ";";
     if (o.in_a) out += "in-a " + o.in_a->value + ";";
@@ -349,6 +350,7 @@ TEST(SimOptions, EqualsFormForEveryOptionWithAValue) {
         {"--stub", "0x1234", "stub 0x1234;"},
         {"--break", "LOOP", "break LOOP;"},
         {"--map", "prog.lst", "map prog.lst;"},
+        {"--define", "N=5", "define N=5;"},
         {"--set", "A=5", "set A=5;"},
         {"--iram", "$10=0102", "iram $10=1,2,;"},
         {"--poke", "BUF=AB", "poke BUF=171,;"},

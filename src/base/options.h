@@ -27,6 +27,9 @@ struct Options {
     std::string source_path;
     ObjectFormat object_format = ObjectFormat::DMP;
     bool tab_listing = false;
+    // False for an assembly kept in memory (the simulator's): no listing
+    // and no object file are written, and nothing can be overwritten.
+    bool write_files = true;
     std::array<SetDefinition, MAX_SET_DEFINITIONS> set_definitions{};
     std::uint16_t set_definition_count = 0;
 };

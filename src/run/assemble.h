@@ -38,4 +38,13 @@ struct AssembledProgram {
 int assemble_source(const std::string& source_path, std::ostream& console, std::ostream& errors,
                     AssembledProgram& program);
 
+// Assembles source_path in memory, as `kestrive SOURCE NAME=VALUE...`
+// would with these definitions, but writes no file: no listing, no object
+// file, and no console text. errors receives the diagnostic lines exactly
+// as kestrive writes them to standard error (after a failure, and any
+// warning). Returns the exit status; program is filled only after a
+// complete assembly.
+int assemble_in_memory(const std::string& source_path, const std::vector<std::string>& definitions,
+                       std::ostream& errors, AssembledProgram& program);
+
 }  // namespace kestrive

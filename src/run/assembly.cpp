@@ -163,6 +163,26 @@ void keep_result(const Assembly& run, std::uint16_t byte_count, AssembledProgram
     for (const SymbolEntry entry : run.symbols.entries()) kept.map.push_back({entry.value, std::string(entry.name)});
 }
 
+// Writes the object file of a complete pass 2. False, with the message
+// printed, when it cannot be written or would go over a file the assembly
+// read (an INCLUDE or INCBIN file may bear the object's name).
+bool write_object(Assembly& run, std::uint16_t image_offset) {
+    if (const std::optional<FileIdentity> object = identity_of(run.object_path);
+        object && run.sources.was_read(*object)) {
+        run.out() << "File Create Error.\n";
+        run.diagnostics.error("File Create Error.", quoted(run.object_path) +
+                                                        " is a file this assembly read: writing it would "
+                                                        "overwrite an input");
+        return false;
+    }
+    const ObjectLayout layout{run.pass.load_address, run.pass.location_counter, run.pass.exec_address,
+                              run.pass.start_seen};
+    const std::span<const std::uint8_t> image(run.object_image.data(),
+                                              std::min<std::size_t>(image_offset, run.object_image.size()));
+    return write_object_file(run.object_path, run.options.object_format, image, layout, run.base_name,
+                             run.diagnostics, run.out());
+}
+
 // Everything between opening the source and the clean-up. True after a
 // complete assembly.
 bool assemble(Assembly& run, AssembledProgram* kept) {
@@ -170,7 +190,7 @@ bool assemble(Assembly& run, AssembledProgram* kept) {
         define_set_constants(run.options, run.symbols, run.diagnostics, run.out()) != OK)
         return false;
 
-    if (!run.listing.file.create(run.listing_path)) {
+    if (run.options.write_files && !run.listing.file.create(run.listing_path)) {
         const int reason = errno;
         run.out() << "File Create Error.\n";
         run.diagnostics.error("File Create Error.", cannot("create", run.listing_path, reason));
@@ -224,25 +244,10 @@ bool assemble(Assembly& run, AssembledProgram* kept) {
         run.diagnostics.error("File Create Error.", cannot("write", run.listing_path, reason));
         return false;
     }
-    if (image_offset != 0) {
-        // An INCLUDE or INCBIN file of this run may bear the object's name.
-        if (const std::optional<FileIdentity> object = identity_of(run.object_path);
-            object && run.sources.was_read(*object)) {
-            run.out() << "File Create Error.\n";
-            run.diagnostics.error("File Create Error.", quoted(run.object_path) +
-                                                            " is a file this assembly read: writing it would "
-                                                            "overwrite an input");
-            return false;
-        }
-        const ObjectLayout layout{run.pass.load_address, run.pass.location_counter, run.pass.exec_address,
-                                  run.pass.start_seen};
-        const std::span<const std::uint8_t> image(run.object_image.data(),
-                                                  std::min<std::size_t>(image_offset, run.object_image.size()));
-        if (!write_object_file(run.object_path, run.options.object_format, image, layout, run.base_name,
-                               run.diagnostics, run.out()))
-            return false;
-    } else {
+    if (image_offset == 0) {
         run.diagnostics.warning("no object file written: the program has no bytes");
+    } else if (run.options.write_files && !write_object(run, image_offset)) {
+        return false;
     }
     if (kept != nullptr) keep_result(run, image_offset, *kept);
     return true;
@@ -265,7 +270,7 @@ int derive_file_names(Assembly& run) {
     run.listing.tab = run.options.tab_listing;
     run.listing.console = run.console;
 
-    if (run.object_path == source || run.listing_path == source) {
+    if (run.options.write_files && (run.object_path == source || run.listing_path == source)) {
         run.out() << "Invalid Source File Name.\n";
         run.diagnostics.error("Invalid Source File Name.",
                               quoted(source) + ": the listing or object file would overwrite the source");
@@ -281,7 +286,7 @@ int derive_file_names(Assembly& run) {
     // A listing or object name that is a link to the source (or the source
     // through another spelling of its path) would be written over it.
     for (const std::string* output : {&run.listing_path, &run.object_path}) {
-        if (!same_file(*output, source)) continue;
+        if (!run.options.write_files || !same_file(*output, source)) continue;
         run.out() << "Invalid Source File Name.\n";
         run.diagnostics.error("Invalid Source File Name.",
                               quoted(*output) + " is the source " + quoted(source) + " itself: writing it would "

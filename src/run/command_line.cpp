@@ -48,8 +48,8 @@ bool apply_switch(Options& options, std::string_view argument) {
     return false;
 }
 
-// A NAME=VALUE definition. False, with the message printed, when it is
-// refused.
+}  // namespace
+
 bool collect_definition(Options& options, Diagnostics& diagnostics, std::ostream& console,
                         std::string_view argument) {
     std::size_t equals = argument.find('=');
@@ -95,8 +95,6 @@ bool collect_definition(Options& options, Diagnostics& diagnostics, std::ostream
     ++options.set_definition_count;
     return true;
 }
-
-}  // namespace
 
 bool set_name_is_unique(const Options& options, std::string_view name) {
     for (std::size_t i = 0; i < options.set_definition_count; ++i) {

@@ -117,7 +117,7 @@ bool expand_file(const std::string& path, const Origin& named_at, int depth, std
 
 enum class Kind : std::uint8_t {
     LOAD, ENTRY, FLAT, STUB, SET, IRAM, POKE, IN_A, IN_B, TEST_BYTE, XIN, STEPS, CYCLES, TRACE, STATE, DUMP,
-    EXPECT, EXPECT_MEM, EXPECT_IRAM, BREAK, DEBUG, MAP,
+    EXPECT, EXPECT_MEM, EXPECT_IRAM, BREAK, DEBUG, MAP, DEFINE,
 };
 
 struct OptionName {
@@ -129,7 +129,7 @@ struct OptionName {
     std::string_view description;
 };
 
-constexpr std::array<OptionName, 22> OPTION_NAMES = {{
+constexpr std::array<OptionName, 23> OPTION_NAMES = {{
     {"--load", Kind::LOAD, true, "ADDR", "the load address of a .bin program, which requires it"},
     {"--entry", Kind::ENTRY, true, "VALUE", "the address at which the run starts (--set PC=VALUE)"},
     {"--flat", Kind::FLAT, false, "", "all 64 KB is RAM: reaching 0000 to 1FFF does not stop the run"},
@@ -152,8 +152,17 @@ constexpr std::array<OptionName, 22> OPTION_NAMES = {{
     {"--expect-mem", Kind::EXPECT_MEM, true, "VALUE=HEX", "checks bytes of memory at the end"},
     {"--expect-iram", Kind::EXPECT_IRAM, true, "ADDR=HEX", "checks bytes of internal RAM at the end"},
     {"--map", Kind::MAP, true, "FILE.lst", "takes names from the map of a listing that kestrive wrote"},
+    {"--define", Kind::DEFINE, true, "NAME=VALUE", "defines NAME for the assembly of a source, as kestrive NAME=VALUE"},
     {"--debug", Kind::DEBUG, false, "", "runs commands from standard input: step, break, show (help lists them)"},
 }};
+
+// A NAME=VALUE argument: an "=" after a name that holds no "/", "\" or
+// "." (so that no path is taken for one) and does not begin with "-".
+bool is_definition(std::string_view text) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string_view::npos || equals == 0 || text.front() == '-' || text.front() == '@') return false;
+    return text.substr(0, equals).find_first_of("/\\.") == std::string_view::npos;
+}
 
 // The options that ask for the help or the version instead of a run.
 bool asks_for_help(std::string_view text) { return text == "--help" || text == "-h"; }
@@ -394,6 +403,12 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
             (asks_for_help(text) ? options.help : options.version) = true;
             return true;
         }
+        // NAME=VALUE (a NAME without "/", "\" or "."): a definition for the
+        // assembler, as kestrive takes it; anything else is the program.
+        if (is_definition(text)) {
+            options.definitions.push_back(text);
+            continue;
+        }
         if (text.empty() || text.front() != '-') {
             if (have_program) return refuse("a second program " + text + " (only one PROGRAM may be given)");
             options.program = in_directory(arguments[i].directory, text);
@@ -472,6 +487,7 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         case Kind::TRACE: options.trace = true; break;
         case Kind::STATE: options.state = true; break;
         case Kind::DEBUG: options.debug = true; break;
+        case Kind::DEFINE: options.definitions.push_back(value); break;
         case Kind::MAP: options.map_files.push_back(in_directory(arguments[i].directory, value)); break;
         case Kind::DUMP: {
             DumpRequest dump;

@@ -111,6 +111,8 @@ struct Options {
     std::vector<ByteRun> expect_irams;
     // --map FILE.lst in the order given: listings whose maps give names.
     std::vector<std::string> map_files;
+    // NAME=VALUE definitions for the assembly of a source, in order.
+    std::vector<std::string> definitions;
 };
 
 // Expands @FILE arguments (one argument a line, blank lines and lines

@@ -44,6 +44,11 @@ enum class LoadResult : std::uint8_t { LOADED, BAD_INPUT, ASSEMBLY_FAILED };
 LoadResult load_program(const Options& options, const ResolvedOptions& resolved, std::ostream& err,
                         LoadedProgram& program, std::string& error, Origin& where) {
     const std::optional<ObjectFormat> format = object_format_of_path(options.program);
+    if (format && !options.definitions.empty()) {
+        error = options.definitions.front() + ": a definition needs a source program to assemble";
+        where = options.program_origin;
+        return LoadResult::BAD_INPUT;
+    }
     if (format != ObjectFormat::BIN && options.load) {
         error = options.load->argument + ": only a .bin program takes a load address";
         where = options.load->origin;
@@ -60,7 +65,8 @@ LoadResult load_program(const Options& options, const ResolvedOptions& resolved,
             return LoadResult::BAD_INPUT;
         }
         AssembledProgram assembled;
-        if (assemble_source(options.program, err, err, assembled) != 0) return LoadResult::ASSEMBLY_FAILED;
+        if (assemble_in_memory(options.program, options.definitions, err, assembled) != 0)
+            return LoadResult::ASSEMBLY_FAILED;
         if (!assembled.image.empty()) program.segments.push_back({assembled.load_address, std::move(assembled.image)});
         program.entry = assembled.exec_address;
         program.map = std::move(assembled.map);

@@ -1,0 +1,3 @@
+        ORG     $4000
+        LIA     N+M
+        RTN
