@@ -49,7 +49,7 @@ class Pane {
 public:
     explicit Pane(const fs::path& dir) : socket_("kestrive-test-" + std::to_string(getpid())) {
         tmux("new-session -d -s debug -x 120 -y 40 -c " + quoted(dir.string()) + " " +
-             quoted(std::string("exec ") + KESTRIVE_SIM_BINARY + " --debug calc.asm 2>/dev/null"));
+             quoted("exec " + quoted(KESTRIVE_SIM_BINARY) + " --debug calc.asm 2>/dev/null"));
     }
     ~Pane() { tmux("kill-server"); }
     Pane(const Pane&) = delete;
