@@ -19,6 +19,8 @@
 //            (empty) the project's examples/ are copied into the run
 //            directory as examples/, for a case that runs them as they are
 //   anything else is an input, copied into the run directory first
+// kestrive-sim writes no file (a source is assembled in memory): every run
+// must leave the directory holding its inputs and nothing else.
 //
 // Examples: every examples/*.sim is run as `kestrive-sim @NAME.sim` in a
 // copy of examples/; it must end with status 0 and no failed check.
@@ -29,6 +31,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/run_program.h"
 
@@ -79,8 +84,10 @@ TEST_P(SimCase, Run) {
     if (fs::exists(case_dir / "with_examples"))
         fs::copy(KESTRIVE_EXAMPLES_DIR, run_dir.path() / "examples", fs::copy_options::recursive);
     const fs::path input = fs::exists(case_dir / "stdin") ? case_dir / "stdin" : fs::path();
+    const std::vector<std::string> inputs = list_files(run_dir.path());
     const RunResult run =
         run_program(KESTRIVE_SIM_BINARY, run_dir.path(), read_lines(case_dir / "args"), -1, input);
+    EXPECT_EQ(inputs, list_files(run_dir.path())) << "the run wrote files";
 
     const std::string expected_out = read_file(case_dir / "stdout");
     EXPECT_EQ(expected_out, run.console) << "standard output: " << describe_difference(expected_out, run.console);
@@ -111,13 +118,38 @@ TEST_P(SimCase, Run) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SimCase, ::testing::ValuesIn(case_names()), test_name);
 
+// A source needs nothing of its directory but reading it: one in a
+// directory that its user cannot write assembles and runs. Permission
+// checks do not bind the superuser, so as root the run is made under the
+// unprivileged user id 65534.
+TEST(SimReadOnly, SourceInAReadOnlyDirectoryRuns) {
+    const int user = geteuid() == 0 ? 65534 : -1;
+    TempDir dir;
+    write_file(dir.path() / "ro" / "prog.asm", "        ORG     $4000\n        LIA     5\n        RTN\n");
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions(dir.path() / "ro" / "prog.asm", fs::perms(0644));
+    ASSERT_EQ(0, chmod((dir.path() / "ro").c_str(), 0555));
+    const RunResult run = run_program(KESTRIVE_SIM_BINARY, dir.path(), {"ro/prog.asm", "--expect", "A=5"}, user);
+    chmod((dir.path() / "ro").c_str(), 0755);
+    // 126: the ordinary user cannot reach the temporary directory at all.
+    if (user >= 0 && run.status == 126) GTEST_SKIP() << "the temporary directory is closed to user " << user;
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.console, "stop=returned pc=0000 steps=2 cycles=8\n");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(list_files(dir.path()), std::vector<std::string>{"ro/prog.asm"});
+}
+
 class SimExample : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SimExample, ChecksHold) {
     TempDir run_dir;
     fs::copy(KESTRIVE_EXAMPLES_DIR, run_dir.path() / "examples", fs::copy_options::recursive);
+    const std::vector<std::string> inputs = list_files(run_dir.path());
     const RunResult run = run_program(KESTRIVE_SIM_BINARY, run_dir.path() / "examples", {"@" + GetParam()});
     EXPECT_EQ(run.status, 0) << run.console << run.errors;
+    // A clean assembly shows nothing and leaves no listing or object file.
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(inputs, list_files(run_dir.path())) << "the run wrote files";
     EXPECT_EQ(run.console.find("expected "), std::string::npos) << run.console;
     EXPECT_EQ(run.console.rfind("stop=", 0), 0u) << run.console;
 }
