@@ -82,13 +82,6 @@ std::optional<FileFailure> write_whole_file(const std::string& path, std::string
     return FileFailure{"write", reason};
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
 void InputFile::take(InputFile& other) noexcept {
     file_ = other.file_;
     buffer_ = std::move(other.buffer_);
@@ -121,24 +114,36 @@ InputFile InputFile::open(const std::string& path) {
     return InputFile{f};
 }
 
+namespace {
+
+FileIdentity identity_in(const struct stat& status) {
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
 std::optional<FileIdentity> identity_of(const std::string& path) {
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return identity_in(status);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    const std::optional<FileIdentity> first = identity_of(a);
+    return first && first == identity_of(b);
 }
 
 std::optional<FileIdentity> InputFile::identity() const {
     struct stat status {};
     if (file_ == nullptr || fstat(fileno(file_), &status) != 0) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    return identity_in(status);
 }
 
 bool InputFile::is_other_file(const std::string& path) const {
-    struct stat mine {};
     struct stat other {};
-    if (file_ == nullptr || fstat(fileno(file_), &mine) != 0) return false;
-    if (stat(path.c_str(), &other) != 0 || S_ISDIR(other.st_mode)) return false;
-    return other.st_dev != mine.st_dev || other.st_ino != mine.st_ino;
+    const std::optional<FileIdentity> mine = identity();
+    if (!mine || stat(path.c_str(), &other) != 0 || S_ISDIR(other.st_mode)) return false;
+    return identity_in(other) != *mine;
 }
 
 void InputFile::close() {

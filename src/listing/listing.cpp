@@ -218,8 +218,7 @@ void format_entry(Out& out, const LineFields& f, const Entry& e, Layout layout) 
 }  // namespace
 
 void write_page_header(Listing& listing) {
-    std::string header(TITLE_TEXT);
-    header += REVISION_TEXT;
+    std::string header(BANNER_TEXT);
     header += " - ASSEMBLY LIST OF [";
     header += listing.source_path;
     header += "]\n";
@@ -296,8 +295,7 @@ void write_listing_trailer(Listing& listing, const SymbolTable& symbols, const P
         std::string& out = listing.text;
         out.clear();
         out += "\n";
-        out += TITLE_TEXT;
-        out += REVISION_TEXT;
+        out += BANNER_TEXT;
         out += " - MAP LIST OF [";
         file.write(out);
         file.write(listing.source_path);

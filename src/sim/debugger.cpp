@@ -188,8 +188,7 @@ private:
 
     void stop_line(cpu::StopReason reason) {
         append_stop_line(text_, reason, m_.pc, steps_, cycles_);
-        good_stop_ = reason == cpu::StopReason::RETURNED || reason == cpu::StopReason::HALTED ||
-                     reason == cpu::StopReason::STEPS;
+        good_stop_ = is_good_stop(reason);
     }
 
     // Runs the instruction at PC under the run's stop rules, adding its
@@ -223,8 +222,7 @@ private:
     bool advance(bool after_first, std::uint64_t count, const std::function<bool(const Before&)>& goal, Show show) {
         for (std::uint64_t done = 0; done < count; ++done) {
             if ((after_first || done != 0) && breaks_.count(m_.pc) != 0) {
-                append_stop_line(text_, cpu::StopReason::BREAK, m_.pc, steps_, cycles_);
-                good_stop_ = true;
+                stop_line(cpu::StopReason::BREAK);
                 return false;
             }
             const Before before{m_.pc, m_.memory.read(m_.pc), m_.r,

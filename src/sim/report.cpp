@@ -73,6 +73,11 @@ std::optional<cpu::StopReason> find_stop_reason(std::string_view name) {
     return std::nullopt;
 }
 
+bool is_good_stop(cpu::StopReason reason) {
+    return reason == cpu::StopReason::RETURNED || reason == cpu::StopReason::HALTED ||
+           reason == cpu::StopReason::STEPS || reason == cpu::StopReason::BREAK;
+}
+
 std::string stop_reason_names() {
     std::string names;
     for (cpu::StopReason reason : STOP_REASONS) {
@@ -84,13 +89,8 @@ std::string stop_reason_names() {
 
 void append_stop_line(std::string& out, cpu::StopReason reason, std::uint16_t pc, std::uint64_t steps,
                       std::uint64_t cycles) {
-    append_stop_line(out, stop_reason_name(reason), pc, steps, cycles);
-}
-
-void append_stop_line(std::string& out, std::string_view reason, std::uint16_t pc, std::uint64_t steps,
-                      std::uint64_t cycles) {
     out += "stop=";
-    out += reason;
+    out += stop_reason_name(reason);
     out += " pc=";
     append_hex4(out, pc);
     out += " steps=";

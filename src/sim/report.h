@@ -19,14 +19,12 @@ std::string_view stop_reason_name(cpu::StopReason reason);
 std::optional<cpu::StopReason> find_stop_reason(std::string_view name);
 // Every name of the stop line, in the order of StopReason, ", " between.
 std::string stop_reason_names();
+// Whether a run that stopped so may exit 0 (when every check holds):
+// returned, halted, the step limit or a break.
+bool is_good_stop(cpu::StopReason reason);
 
 // "stop=REASON pc=XXXX steps=N cycles=N\n"
 void append_stop_line(std::string& out, cpu::StopReason reason, std::uint16_t pc, std::uint64_t steps,
-                      std::uint64_t cycles);
-
-// The same with the reason as text, for a stop that is no reason of the
-// CPU's run (a --debug session's breakpoint: "break").
-void append_stop_line(std::string& out, std::string_view reason, std::uint16_t pc, std::uint64_t steps,
                       std::uint64_t cycles);
 
 // The six "IRAM XX: ..." lines of the state block: internal RAM 00-5F.

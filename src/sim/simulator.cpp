@@ -450,9 +450,7 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
 
     if (stopped_astray(result.reason)) err << PROGRAM_NAME << origin_note(start, limits, result, machine.pc) << '\n';
     append_stop_line(text, result.reason, machine.pc, result.steps, result.cycles);
-    const bool good_stop = result.reason == cpu::StopReason::RETURNED || result.reason == cpu::StopReason::HALTED ||
-                           result.reason == cpu::StopReason::STEPS || result.reason == cpu::StopReason::BREAK;
-    return finish_run(text, options, resolved, machine, result, good_stop, out, err);
+    return finish_run(text, options, resolved, machine, result, is_good_stop(result.reason), out, err);
 }
 
 }  // namespace kestrive::sim

@@ -61,8 +61,7 @@ struct SourceStack {
     }
     // Closes every file.
     void close_all() {
-        for (InputFile& file : include_files) file.close();
-        depth = 0;
+        restart();
         source_file.close();
     }
 };

@@ -26,10 +26,6 @@ Status define_label(StatementContext& ctx, std::string_view name, std::uint16_t 
 
 namespace {
 
-Status evaluate(StatementContext& ctx, std::string_view text, ExprResult& result) {
-    return evaluate_operand(ctx, text, result);
-}
-
 // A pass-1 operand that must be known on the line that uses it (ORG, DS).
 Status require_defined(StatementContext& ctx, std::string_view text, ExprResult& result) {
     std::string undefined;
@@ -54,7 +50,7 @@ Status equ_pass1(StatementContext& ctx) {
     if (!f.has_field(1) || f.has_field(2))
         return ctx.diagnostics.raise(ERR_ILLEGAL_OPERAND, "EQU takes exactly one operand");
     ExprResult result;
-    Status status = evaluate(ctx, f.field(1), result);
+    Status status = evaluate_operand(ctx, f.field(1), result);
     if (status != OK) return status;
     if (result.type == EXPR_UNDEFINED) return OK;
     if (ctx.options.set_definition_count != 0) {
@@ -71,7 +67,7 @@ Status equ_pass2(StatementContext& ctx) {
     std::uint16_t known = 0;
     if (lookup_symbol(ctx.symbols, f.label_text(), known) == OK) return OK;
     ExprResult result;
-    Status status = evaluate(ctx, f.field(1), result);
+    Status status = evaluate_operand(ctx, f.field(1), result);
     if (status != OK) return status;
     if (define_symbol(ctx.symbols, f.label_text(), result.value) != OK)
         return ctx.diagnostics.raise(ERR_LABEL_TYPE_MISMATCH, quoted(f.label_text()) + " cannot be defined");
@@ -124,7 +120,7 @@ Status start_statement(StatementContext& ctx) {
                                        "an earlier START gave the execute address " + hex_address(ctx.pass.exec_address));
     if (!f.has_field(1)) return ctx.diagnostics.raise(ERR_ILLEGAL_OPERAND, "START takes exactly one operand");
     ExprResult result;
-    Status status = evaluate(ctx, f.field(1), result);
+    Status status = evaluate_operand(ctx, f.field(1), result);
     if (status != OK) return status;
     if (result.type == EXPR_DEFINED) {
         ctx.pass.exec_address = result.value;
@@ -179,7 +175,7 @@ Status instruction(StatementContext& ctx) {
     std::string first_detail;
     if (f.has_field(1)) {
         ExprResult result;
-        Status status = evaluate(ctx, f.field(1), result);
+        Status status = evaluate_operand(ctx, f.field(1), result);
         if (status == OK) {
             o.operand_count = 1;
             if (result.type == EXPR_DEFINED) o.operand1 = result.value;
@@ -190,7 +186,7 @@ Status instruction(StatementContext& ctx) {
     }
     if (f.has_field(2)) {
         ExprResult result;
-        Status status = evaluate(ctx, f.field(2).substr(1), result);
+        Status status = evaluate_operand(ctx, f.field(2).substr(1), result);
         if (status == OK) {
             ++o.operand_count;
             if (result.type == EXPR_DEFINED) o.operand2 = result.value;
