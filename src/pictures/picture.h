@@ -1,0 +1,49 @@
+// Pictures of a grid of dots, as files and as text: pure functions from a
+// grid to bytes and back. PBM pictures are the grid itself; PNG pictures
+// are scaled, framed and coloured like an LCD.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/grid.h"
+
+namespace kestrive::pictures {
+
+// Plain PBM ("P1"): the grid exactly, 1 = dark dot.
+std::string pbm_bytes(const Grid& grid);
+
+// PNG: two colours, a dark dot on a light LCD background, each dot a square
+// of scale x scale pixels, with a blank border one dot wide all round.
+// scale is at least 1.
+std::string png_bytes(const Grid& grid, int scale);
+
+// Reads a PBM picture (plain P1 or raw P4). Returns the grid, or nothing
+// with a one-line reason in error ("not a PBM picture", "the pixel data is
+// cut short", ...).
+std::optional<Grid> read_pbm(std::string_view bytes, std::string& error);
+
+// Reads a PNG picture that png_bytes wrote at any scale, for a grid of
+// width x height dots: the scale is found from the picture's size, and
+// each dot is read from its square. Nothing, with a reason, when the bytes
+// are no PNG or the picture's size fits no scale of that grid.
+std::optional<Grid> read_png(std::string_view bytes, int width, int height, std::string& error);
+
+// Two pixel rows per line, drawn with U+2580 (upper half), U+2584 (lower
+// half), U+2588 (full block) and blanks, every line as wide as the grid
+// and ended by "\n"; an odd last row fills only upper halves.
+std::string block_text(const Grid& grid);
+
+// How two grids of the same size differ.
+struct Difference {
+    std::size_t count = 0;  // dots that differ
+    int first_x = 0;        // the first of them, row by row from the top
+    int first_y = 0;
+};
+Difference compare(const Grid& expected, const Grid& actual);
+
+}  // namespace kestrive::pictures
