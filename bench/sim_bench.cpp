@@ -1,7 +1,11 @@
 // Speed of the CPU model: a tight loop of about 100 million instructions,
 // run without a trace, reported as simulated instructions per second.
 //
-//   kestrive-sim-bench [RUNS]
+//   kestrive-sim-bench [RUNS [MODEL]]
+//
+// With MODEL (1401, say) the run goes through that machine's memory map,
+// as kestrive-sim --model runs it; the loop lies in the RAM of the 1401
+// family.
 //
 // The loop nests three 8-bit counters (K, L, M, each starting at 00 and
 // so counting 256 times); the innermost body mixes register arithmetic,
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "cpu/machine.h"
+#include "models/model.h"
 
 namespace {
 
@@ -49,6 +54,12 @@ constexpr std::uint64_t EXPECTED_CYCLES =
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+    const kestrive::models::Model* model = nullptr;
+    if (argc > 2 && (model = kestrive::models::find_model(argv[2])) == nullptr) {
+        std::fprintf(stderr, "kestrive-sim-bench: no model %s\n", argv[2]);
+        return 1;
+    }
+    const kestrive::cpu::MemoryMap map = model != nullptr ? kestrive::models::memory_map(*model) : kestrive::cpu::MemoryMap{};
     double best = 0;
     for (int run = 0; run < runs; ++run) {
         Machine machine;
@@ -56,6 +67,7 @@ int main(int argc, char** argv) {
         machine.pc = ORIGIN;
         kestrive::cpu::RunLimits limits;
         limits.flat = true;
+        if (model != nullptr) limits.map = &map;
         limits.max_cycles = UINT64_MAX;
         const auto start = std::chrono::steady_clock::now();
         const kestrive::cpu::RunResult result = kestrive::cpu::run(machine, limits);

@@ -38,17 +38,44 @@ inline u8& b(Machine& m) { return m.iram[IRAM_B]; }
 // Where the storing instructions' writes go. PlainWrites puts the byte into
 // memory. RecordedWrites also sets the address's flag (a byte for each
 // address) among those that hold a byte, for a run that tells them from
-// memory nothing ever set; the storing instructions are compiled once for
-// each, so a plain run pays nothing for the flags.
+// memory nothing ever set. The mapped forms write only where the memory map
+// has memory: a write into ROM or unmapped space changes nothing. The
+// storing instructions are compiled once for each, so a plain run pays
+// nothing for the flags or the map.
 struct PlainWrites {
+    static constexpr bool MAPPED = false;
+    static constexpr bool RECORDED = false;
     void operator()(Machine& m, u16 address, u8 value) const { m.memory.write(address, value); }
 };
 
 struct RecordedWrites {
-    std::vector<u8>& held;
+    static constexpr bool MAPPED = false;
+    static constexpr bool RECORDED = true;
+    std::vector<u8>* held;
     void operator()(Machine& m, u16 address, u8 value) const {
         m.memory.write(address, value);
-        held[address] = 1;
+        (*held)[address] = 1;
+    }
+};
+
+struct MappedWrites {
+    static constexpr bool MAPPED = true;
+    static constexpr bool RECORDED = false;
+    const MemoryMap* map;
+    void operator()(Machine& m, u16 address, u8 value) const {
+        if (map->holds_memory(address)) m.memory.write(address, value);
+    }
+};
+
+struct MappedRecordedWrites {
+    static constexpr bool MAPPED = true;
+    static constexpr bool RECORDED = true;
+    const MemoryMap* map;
+    std::vector<u8>* held;
+    void operator()(Machine& m, u16 address, u8 value) const {
+        if (!map->holds_memory(address)) return;
+        m.memory.write(address, value);
+        (*held)[address] = 1;
     }
 };
 

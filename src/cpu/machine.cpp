@@ -202,43 +202,29 @@ template <class Write>
 // length, so the next fetch does not wait on a length looked up by the
 // opcode: the same switch dispatched on the opcode at run time ran
 // bench/run-sim-bench at 227 million instructions per second, this table
-// at 505 million.
-template <std::uint8_t OPCODE>
-Outcome execute_opcode(Machine& m) {
+// at 505 million. There is one table for each way of writing memory.
+template <class Write, std::uint8_t OPCODE>
+Outcome execute_opcode(Machine& m, Write write) {
     const std::uint16_t pc0 = m.pc;
     m.pc = static_cast<std::uint16_t>(pc0 + RUN_LENGTH_OF_BYTE[OPCODE]);
-    return perform(m, pc0, OPCODE, ops::PlainWrites{});
+    return perform(m, pc0, OPCODE, write);
 }
 
-// The same, marking every address the instruction writes in held.
-template <std::uint8_t OPCODE>
-Outcome execute_opcode_recorded(Machine& m, std::vector<std::uint8_t>& held) {
-    const std::uint16_t pc0 = m.pc;
-    m.pc = static_cast<std::uint16_t>(pc0 + RUN_LENGTH_OF_BYTE[OPCODE]);
-    return perform(m, pc0, OPCODE, ops::RecordedWrites{held});
+template <class Write>
+using Handler = Outcome (*)(Machine&, Write);
+
+template <class Write, std::size_t... BYTES>
+constexpr std::array<Handler<Write>, 256> make_handlers(std::index_sequence<BYTES...>) {
+    return {&execute_opcode<Write, static_cast<std::uint8_t>(BYTES)>...};
 }
 
-using Handler = Outcome (*)(Machine&);
-using RecordedHandler = Outcome (*)(Machine&, std::vector<std::uint8_t>&);
-
-template <std::size_t... BYTES>
-constexpr std::array<Handler, 256> make_handlers(std::index_sequence<BYTES...>) {
-    return {&execute_opcode<static_cast<std::uint8_t>(BYTES)>...};
-}
-
-template <std::size_t... BYTES>
-constexpr std::array<RecordedHandler, 256> make_recorded_handlers(std::index_sequence<BYTES...>) {
-    return {&execute_opcode_recorded<static_cast<std::uint8_t>(BYTES)>...};
-}
-
-constexpr std::array<Handler, 256> HANDLERS = make_handlers(std::make_index_sequence<256>{});
-constexpr std::array<RecordedHandler, 256> RECORDED_HANDLERS =
-    make_recorded_handlers(std::make_index_sequence<256>{});
+template <class Write>
+constexpr std::array<Handler<Write>, 256> HANDLERS = make_handlers<Write>(std::make_index_sequence<256>{});
 
 // Runs the instruction at PC.
-inline Outcome execute(Machine& m) { return HANDLERS[m.memory.read(m.pc)](m); }
-inline Outcome execute_recorded(Machine& m, std::vector<std::uint8_t>& held) {
-    return RECORDED_HANDLERS[m.memory.read(m.pc)](m, held);
+template <class Write>
+inline Outcome execute(Machine& m, Write write) {
+    return HANDLERS<Write>[m.memory.read(m.pc)](m, write);
 }
 
 StepStatus status_of(Event event) {
@@ -285,7 +271,7 @@ struct StopChecks {
 }  // namespace
 
 StepResult step(Machine& machine) {
-    const Outcome done = execute(machine);
+    const Outcome done = execute(machine, ops::PlainWrites{});
     return {status_of(done.event), done.cycles};
 }
 
@@ -296,19 +282,22 @@ std::uint8_t runtime_length(const Machine& machine, std::uint16_t address) {
 namespace {
 
 // The run loop, compiled once for each combination of stubs or breaks,
-// trace and the test for unloaded addresses, so that a plain run tests for
+// trace and the way of writing memory (plain or through a map, with or
+// without the test for unloaded addresses), so that a plain run tests for
 // none of them. Each version is kept out of line: in one function together
 // they leave too few registers for the loop state. One plain loop that tested
 // for stubs and trace inside ran bench/run-sim-bench at 402 million
 // instructions per second, the versions for each at 508 million (medians
 // of nine alternated invocations, best of 5 runs); without noinline they
 // reached only 457 million.
-template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
+template <bool WITH_MARKS, bool WITH_TRACE, class Write>
 [[gnu::noinline]] RunResult run_loop(Machine& machine, const RunLimits& limits, TraceSink* trace) {
+    constexpr bool WITH_HELD = Write::RECORDED;
     RunResult result;
     const std::vector<bool>& stubs = limits.stubs;
     const std::vector<bool>& breaks = limits.breaks;
     const std::uint16_t rom_end = limits.flat ? 0 : 0x2000;
+    const MemoryMap* const map = limits.map;
     const StopChecks checks{limits.return_r, limits.max_steps, limits.max_cycles};
     // The addresses that hold a byte, in the version that tests them: those
     // loaded, then those written. A byte for each: with the flags of a
@@ -320,18 +309,24 @@ template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
     struct NoFlags {};
     std::conditional_t<WITH_HELD, std::vector<std::uint8_t>, NoFlags> held{};
     if constexpr (WITH_HELD) held.assign(limits.loaded.begin(), limits.loaded.end());
+    Write write{};
+    if constexpr (Write::MAPPED) write.map = map;
+    if constexpr (WITH_HELD) write.held = &held;
     std::uint64_t steps = 0;
     std::uint64_t cycles = 0;
     for (;;) {
         const std::uint16_t pc0 = machine.pc;
         Outcome done;
+        bool outside = false;
+        if constexpr (Write::MAPPED) outside = !map->holds_memory(pc0);
+        else outside = pc0 < rom_end;
         if (WITH_MARKS && pc0 < stubs.size() && stubs[pc0]) {
             done = {ops::return_from_call(machine, RTN_COST), Event::RETURN};
             if (limits.stub_return != nullptr) limits.stub_return->returned(machine, pc0);
         } else if (WITH_MARKS && pc0 < breaks.size() && breaks[pc0]) {
             result.reason = StopReason::BREAK;
             break;
-        } else if (pc0 < rom_end) {
+        } else if (outside) {
             result.reason = StopReason::ROM;
             break;
         } else {
@@ -340,10 +335,8 @@ template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
                     result.reason = StopReason::UNLOADED;
                     break;
                 }
-                done = execute_recorded(machine, held);
-            } else {
-                done = execute(machine);
             }
+            done = execute(machine, write);
             if (StopChecks::stops_before(done.event, result.reason)) break;
         }
         ++steps;
@@ -364,9 +357,13 @@ template <bool WITH_MARKS, bool WITH_TRACE, bool WITH_HELD>
 
 template <bool WITH_MARKS, bool WITH_TRACE>
 RunResult run_loop_for(Machine& machine, const RunLimits& limits, TraceSink* trace) {
-    const bool with_held = !limits.flat && !limits.loaded.empty();
-    return with_held ? run_loop<WITH_MARKS, WITH_TRACE, true>(machine, limits, trace)
-                     : run_loop<WITH_MARKS, WITH_TRACE, false>(machine, limits, trace);
+    const bool with_held = (!limits.flat || limits.map != nullptr) && !limits.loaded.empty();
+    if (limits.map != nullptr) {
+        return with_held ? run_loop<WITH_MARKS, WITH_TRACE, ops::MappedRecordedWrites>(machine, limits, trace)
+                         : run_loop<WITH_MARKS, WITH_TRACE, ops::MappedWrites>(machine, limits, trace);
+    }
+    return with_held ? run_loop<WITH_MARKS, WITH_TRACE, ops::RecordedWrites>(machine, limits, trace)
+                     : run_loop<WITH_MARKS, WITH_TRACE, ops::PlainWrites>(machine, limits, trace);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ struct StepResult {
     std::uint32_t cycles = 0;
 };
 
-// Runs the one instruction at machine.pc.
+// Runs the one instruction at machine.pc on flat memory.
 StepResult step(Machine& machine);
 
 // Bytes the instruction at address occupies at run time, 1 to 4: its row's
@@ -99,7 +99,7 @@ inline constexpr std::uint32_t STUB_RETURN_CYCLES = row_named("RTN").cycles.coun
 // The conditions a run stops on, checked around each instruction: before
 // it, a stub at PC returns at once as an RTN would (STUB_RETURN_CYCLES,
 // one step), else a break at PC stops with BREAK, else PC in 0000-1FFF
-// stops with ROM, else PC at an address
+// (or, with a memory map, outside its memory) stops with ROM, else PC at an address
 // that holds no byte stops with UNLOADED (both unless flat), else an
 // illegal or unmodelled opcode stops; after it, an RTN executed while R
 // equalled return_r ends with RETURNED, then HALTED, then the step limit,
@@ -119,6 +119,11 @@ struct RunLimits {
     std::uint64_t max_steps = UINT64_MAX;
     std::uint64_t max_cycles = 100'000'000;
     bool flat = false;
+    // A machine's memory map, when given: the CPU's writes outside its
+    // memory change nothing, and control reaching an address outside its
+    // memory (the internal ROM included) stops with ROM; flat is then not
+    // consulted.
+    const MemoryMap* map = nullptr;
     std::uint8_t return_r = 0x5A;
     // One flag per address: a stub there. Empty when there are none.
     std::vector<bool> stubs;
