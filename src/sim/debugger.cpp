@@ -10,6 +10,7 @@
 
 #include "base/diagnostics.h"
 #include "base/hex_text.h"
+#include "sim/model_run.h"
 #include "sim/options.h"
 #include "sim/report.h"
 
@@ -63,6 +64,7 @@ constexpr std::string_view HELP_TEXT =
     "set REG=VALUE sets a register or flag\n"
     "poke VALUE=HEX writes bytes into memory\n"
     "trace on|off  whether continue, until, finish and next show every instruction\n"
+    "lcd           the model's LCD as text and its lit symbols (with --model)\n"
     "help          this list\n"
     "quit          (q) ends the session; the --expect checks run\n";
 
@@ -140,6 +142,12 @@ public:
         if (word == "set") return set(rest), true;
         if (word == "poke") return poke(rest), true;
         if (word == "trace") return trace(rest), true;
+        if (word == "lcd") {
+            if (!no_value(rest)) return true;
+            if (target_.model == nullptr) return refuse("lcd: there is no LCD without --model"), true;
+            text_ += lcd_text(*target_.model, m_);
+            return true;
+        }
         if (word == "help") {
             if (no_value(rest)) text_ += HELP_TEXT;
             return true;
@@ -353,7 +361,7 @@ private:
         const BytesAt& at = resolved.pokes.front();
         for (std::size_t i = 0; i < at.source->bytes.size(); ++i) {
             const auto address = static_cast<std::uint16_t>(at.address + i);
-            m_.memory.write(address, at.source->bytes[i]);
+            load_byte(m_, target_.limits.map, address, at.source->bytes[i]);
             // A poked byte is loaded, as one of --poke is.
             if (!once_.loaded.empty()) once_.loaded[address] = true;
         }

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "cpu/machine.h"
+#include "models/model.h"
 #include "sim/setup.h"
 
 namespace kestrive::sim {
@@ -64,6 +65,9 @@ struct DebugTarget {
     // Whether continue, until, finish and next show every instruction.
     bool trace = false;
     SessionTrace& trace_lines;
+    // The pocket computer of --model, whose LCD the lcd command shows; none
+    // without it.
+    const models::Model* model = nullptr;
 };
 
 // How the session left the machine: the counters over all its commands and

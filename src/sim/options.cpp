@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/files.h"
+#include "models/model.h"
 
 namespace kestrive::sim {
 
@@ -117,7 +118,8 @@ bool expand_file(const std::string& path, const Origin& named_at, int depth, std
 
 enum class Kind : std::uint8_t {
     LOAD, ENTRY, FLAT, STUB, SET, IRAM, POKE, IN_A, IN_B, TEST_BYTE, XIN, STEPS, CYCLES, TRACE, STATE, DUMP,
-    EXPECT, EXPECT_MEM, EXPECT_IRAM, BREAK, DEBUG, MAP, DEFINE,
+    EXPECT, EXPECT_MEM, EXPECT_IRAM, BREAK, DEBUG, MAP, DEFINE, MODEL, LCD, LCD_SCALE, SHOW_LCD, EXPECT_LCD,
+    EXPECT_SYMBOLS,
 };
 
 struct OptionName {
@@ -129,7 +131,7 @@ struct OptionName {
     std::string_view description;
 };
 
-constexpr std::array<OptionName, 23> OPTION_NAMES = {{
+constexpr std::array<OptionName, 29> OPTION_NAMES = {{
     {"--load", Kind::LOAD, true, "ADDR", "the load address of a .bin program, which requires it"},
     {"--entry", Kind::ENTRY, true, "VALUE", "the address at which the run starts (--set PC=VALUE)"},
     {"--flat", Kind::FLAT, false, "", "all 64 KB is RAM: reaching 0000 to 1FFF does not stop the run"},
@@ -151,6 +153,13 @@ constexpr std::array<OptionName, 23> OPTION_NAMES = {{
     {"--expect", Kind::EXPECT, true, "NAME=VALUE", "checks a register, steps or cycles at the end"},
     {"--expect-mem", Kind::EXPECT_MEM, true, "VALUE=HEX", "checks bytes of memory at the end"},
     {"--expect-iram", Kind::EXPECT_IRAM, true, "ADDR=HEX", "checks bytes of internal RAM at the end"},
+    {"--model", Kind::MODEL, true, "MODEL",
+     "runs on that pocket computer's memory map (1245 to 1421, as PC-1401 or 1401; see man kestrive-sim)"},
+    {"--lcd", Kind::LCD, true, "FILE", "writes the model's LCD after the run as a picture, FILE.pbm or FILE.png"},
+    {"--lcd-scale", Kind::LCD_SCALE, true, "N", "pixels per dot of a .png picture, 1 to 64 (default 4)"},
+    {"--show-lcd", Kind::SHOW_LCD, false, "", "writes the model's LCD as text and its lit symbols at the end"},
+    {"--expect-lcd", Kind::EXPECT_LCD, true, "FILE", "checks the LCD against a picture, .pbm or a .png of --lcd"},
+    {"--expect-symbols", Kind::EXPECT_SYMBOLS, true, "NAME,...", "checks which LCD symbols are lit (empty: none)"},
     {"--map", Kind::MAP, true, "FILE.lst", "takes names from the map of a listing that kestrive wrote"},
     {"--define", Kind::DEFINE, true, "NAME=VALUE", "defines NAME for the assembly of a source, as kestrive NAME=VALUE"},
     {"--debug", Kind::DEBUG, false, "", "runs commands from standard input: step, break, show (help lists them)"},
@@ -348,6 +357,17 @@ bool written_in_decimal(std::string_view text) {
     return true;
 }
 
+std::optional<PictureFormat> picture_format_of(std::string_view path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator)) return std::nullopt;
+    std::string extension;
+    for (char c : path.substr(dot)) extension += upper(c);
+    if (extension == ".PBM") return PictureFormat::PBM;
+    if (extension == ".PNG") return PictureFormat::PNG;
+    return std::nullopt;
+}
+
 bool expand_arguments(const std::vector<std::string>& raw, std::vector<Argument>& expanded, std::string& error,
                       Origin* where) {
     for (const std::string& argument : raw) {
@@ -489,6 +509,47 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
         case Kind::DEBUG: options.debug = true; break;
         case Kind::DEFINE: options.definitions.push_back(value); break;
         case Kind::MAP: options.map_files.push_back(in_directory(arguments[i].directory, value)); break;
+        case Kind::MODEL:
+            if (models::find_model(value) == nullptr)
+                return refuse(argument + ": no such model (the models are " + models::model_names() + ")");
+            options.model = single;
+            break;
+        case Kind::LCD:
+        case Kind::EXPECT_LCD: {
+            if (!picture_format_of(value))
+                return refuse(argument + ": " + quoted_value(at_fault, value) + " is no .pbm or .png file");
+            const std::string path = in_directory(arguments[i].directory, value);
+            if (option->kind == Kind::LCD) {
+                options.lcd = single;
+                options.lcd_path = path;
+            } else {
+                options.expect_lcds.push_back({path, value, checks++, at_fault});
+            }
+            break;
+        }
+        case Kind::LCD_SCALE: {
+            const std::optional<std::uint64_t> scale = parse_count(value);
+            if (!scale || *scale < 1 || *scale > MAX_LCD_SCALE)
+                return refuse(argument + ": " + quoted_value(at_fault, value) + " is no scale from 1 to " +
+                              std::to_string(MAX_LCD_SCALE));
+            options.lcd_scale = static_cast<int>(*scale);
+            break;
+        }
+        case Kind::SHOW_LCD: options.show_lcd = true; break;
+        case Kind::EXPECT_SYMBOLS: {
+            SymbolsCheck check{{}, argument, checks++, at_fault};
+            for (std::size_t start = 0; start < value.size();) {
+                const std::size_t comma = value.find(',', start);
+                const std::size_t end = comma == std::string::npos ? value.size() : comma;
+                if (end == start) return refuse(argument + ": an empty symbol name");
+                check.names.push_back(value.substr(start, end - start));
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+                if (start == value.size()) return refuse(argument + ": an empty symbol name");
+            }
+            options.expect_symbols.push_back(std::move(check));
+            break;
+        }
         case Kind::DUMP: {
             DumpRequest dump;
             if (!parse_dump(argument, value, at_fault, dump, error)) return refuse(error);
@@ -499,6 +560,24 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
     }
     at_fault = Origin{};
     if (!have_program) return refuse("no program given (usage: kestrive-sim [OPTION...] PROGRAM)");
+    if (options.model) {
+        if (options.flat) {
+            at_fault = options.model->origin;
+            return refuse(options.model->argument + ": a model has its own memory map, --flat cannot be given with it");
+        }
+        return true;
+    }
+    // The LCD options show a model's display: there is none without one.
+    const auto needs_model = [&](std::string_view option, const Origin& origin) {
+        at_fault = origin;
+        return refuse(std::string(option) + " needs --model: only a pocket computer has an LCD");
+    };
+    if (options.lcd) return needs_model(options.lcd->argument, options.lcd->origin);
+    if (options.show_lcd) return needs_model("--show-lcd", Origin{});
+    if (!options.expect_lcds.empty())
+        return needs_model("--expect-lcd " + options.expect_lcds.front().written, options.expect_lcds.front().origin);
+    if (!options.expect_symbols.empty())
+        return needs_model(options.expect_symbols.front().argument, options.expect_symbols.front().origin);
     return true;
 }
 

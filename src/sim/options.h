@@ -78,7 +78,25 @@ struct DumpRequest {
     Origin origin{};
 };
 
+// A file a check reads: --expect-lcd FILE.
+struct FileCheck {
+    std::string path;  // as opened: relative to the argument file that named it
+    std::string written;  // as written, for messages
+    std::size_t order = 0;
+    Origin origin{};
+};
+
+// NAME,NAME of --expect-symbols (none when empty).
+struct SymbolsCheck {
+    std::vector<std::string> names;
+    std::string argument;
+    std::size_t order = 0;
+    Origin origin{};
+};
+
 inline constexpr std::uint64_t DEFAULT_CYCLE_LIMIT = 100'000'000;
+inline constexpr int DEFAULT_LCD_SCALE = 4;
+inline constexpr int MAX_LCD_SCALE = 64;
 
 struct Options {
     // --help (or -h) and --version: the run shows the text and does
@@ -109,6 +127,16 @@ struct Options {
     std::vector<Assignment> expects;
     std::vector<ByteRun> expect_mems;
     std::vector<ByteRun> expect_irams;
+    // --model: the machine whose memory map the run uses and whose LCD the
+    // picture options show; its name as written.
+    std::optional<ValueArgument> model;
+    // --lcd FILE (.pbm or .png), written after the run, at --lcd-scale.
+    std::optional<ValueArgument> lcd;
+    std::string lcd_path;
+    int lcd_scale = DEFAULT_LCD_SCALE;
+    bool show_lcd = false;
+    std::vector<FileCheck> expect_lcds;
+    std::vector<SymbolsCheck> expect_symbols;
     // --map FILE.lst in the order given: listings whose maps give names.
     std::vector<std::string> map_files;
     // NAME=VALUE definitions for the assembly of a source, in order.
@@ -142,6 +170,11 @@ std::string quoted_value(const Origin& origin, std::string_view text);
 // Whether text is written as a decimal number (digits only), so that a
 // message about it writes numbers in decimal too.
 bool written_in_decimal(std::string_view text);
+
+// The picture files of --lcd and --expect-lcd, by their extension (letter
+// case ignored).
+enum class PictureFormat : std::uint8_t { PBM, PNG };
+std::optional<PictureFormat> picture_format_of(std::string_view path);
 
 // The synopsis and every option with a line on what it does, for --help.
 std::string help_text();

@@ -337,10 +337,16 @@ void set_register(cpu::Machine& m, Register reg, std::uint16_t value) {
     }
 }
 
-std::uint8_t prepare_machine(cpu::Machine& m, const ResolvedOptions& resolved, std::uint16_t entry) {
+void load_byte(cpu::Machine& machine, const cpu::MemoryMap* map, std::uint16_t address, std::uint8_t value) {
+    if (map == nullptr) machine.memory.write(address, value);
+    else map->place(machine.memory, address, value);
+}
+
+std::uint8_t prepare_machine(cpu::Machine& m, const ResolvedOptions& resolved, std::uint16_t entry,
+                             const cpu::MemoryMap* map) {
     for (const BytesAt& poke : resolved.pokes) {
         for (std::size_t i = 0; i < poke.source->bytes.size(); ++i)
-            m.memory.write(static_cast<std::uint16_t>(poke.address + i), poke.source->bytes[i]);
+            load_byte(m, map, static_cast<std::uint16_t>(poke.address + i), poke.source->bytes[i]);
     }
     for (const BytesAt& iram : resolved.irams) {
         for (std::size_t i = 0; i < iram.source->bytes.size(); ++i) m.iram[iram.address + i] = iram.source->bytes[i];

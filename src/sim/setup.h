@@ -83,12 +83,20 @@ bool resolve_value(const std::string& text, std::uint32_t max, const std::string
 std::uint16_t register_value(const cpu::Machine& machine, Register reg);
 void set_register(cpu::Machine& machine, Register reg, std::uint16_t value);
 
+// Places one byte before a run or between commands (the program, --poke,
+// the debugger's poke): anywhere without a map; with one, memory and ROM
+// take it and unmapped space, which holds nothing, does not.
+void load_byte(cpu::Machine& machine, const cpu::MemoryMap* map, std::uint16_t address, std::uint8_t value);
+
 // The set-up before a run, in this order: the program's bytes are already
 // in memory; --poke bytes, --iram bytes; R = 5C and PC = entry; --set and
 // --entry in the order given; then the return address 0000 is pushed as
 // CALL pushes it. Returns R after that push, the value at which an RTN
 // ends the run.
-std::uint8_t prepare_machine(cpu::Machine& machine, const ResolvedOptions& resolved, std::uint16_t entry);
+// With a memory map the --poke bytes are placed as the map places a
+// loader's bytes.
+std::uint8_t prepare_machine(cpu::Machine& machine, const ResolvedOptions& resolved, std::uint16_t entry,
+                             const cpu::MemoryMap* map = nullptr);
 
 // One flag per address of external memory: set where the program's bytes
 // or the --poke bytes were placed, the addresses that hold a byte when the

@@ -15,6 +15,7 @@
 #include "run/assemble.h"
 #include "sim/debugger.h"
 #include "sim/map_file.h"
+#include "sim/model_run.h"
 #include "sim/options.h"
 #include "sim/report.h"
 #include "sim/setup.h"
@@ -215,12 +216,21 @@ void append_location(std::string& out, const Origin& origin) {
     out += ": ";
 }
 
+// The checks of a run on a model: its pictures, read before the run, and
+// its symbol sets.
+struct ModelChecks {
+    const models::Model* model = nullptr;
+    std::vector<ExpectedPicture> pictures;
+    const std::vector<SymbolsCheck>* symbols = nullptr;
+};
+
 // One line per failing check, in the order the checks were given. A check
 // from the command line shows both values in the output's own form; one
 // from an argument file names its line and shows the expected value as
 // written (a name with its number after it), and the value found in
 // decimal when the expected one was written in decimal.
-std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m, const cpu::RunResult& result) {
+std::string failed_checks(const ResolvedOptions& resolved, const ModelChecks& model_checks, const cpu::Machine& m,
+                          const cpu::RunResult& result) {
     std::vector<std::pair<std::size_t, std::string>> failures;
     for (const RegisterValue& expect : resolved.expects) {
         std::uint64_t actual = 0;
@@ -275,6 +285,19 @@ std::string failed_checks(const ResolvedOptions& resolved, const cpu::Machine& m
     };
     check_bytes(resolved.expect_mems, m.memory.bytes().data(), false);
     check_bytes(resolved.expect_irams, m.iram.data(), true);
+    if (model_checks.model != nullptr) {
+        const auto add = [&](std::string text, std::size_t order, const Origin& origin) {
+            if (text.empty()) return;
+            std::string line;
+            append_location(line, origin);
+            line += text;
+            failures.emplace_back(order, std::move(line));
+        };
+        for (const ExpectedPicture& picture : model_checks.pictures)
+            add(lcd_failure(picture, *model_checks.model, m), picture.source->order, picture.source->origin);
+        for (const SymbolsCheck& check : *model_checks.symbols)
+            add(symbols_failure(check, *model_checks.model, m), check.order, check.origin);
+    }
     std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string out;
     for (const auto& failure : failures) {
@@ -331,18 +354,34 @@ int refuse(std::ostream& err, const std::string& message, const Origin& where = 
 
 // The end of a run after its stop line, or of a session: the state block,
 // the dumps and the failed checks, written in one go with what text holds.
-int finish_run(std::string& text, const Options& options, const ResolvedOptions& resolved, const cpu::Machine& machine,
+// On a model, the run's warnings about the display mirrors come first, on
+// standard error; the LCD picture is written before the text, and the
+// LCD's text ends it.
+int finish_run(std::string& text, const Options& options, const ResolvedOptions& resolved,
+               const ModelChecks& model_checks, const cpu::Machine& start, const cpu::Machine& machine,
                const cpu::RunResult& result, bool good_stop, std::ostream& out, std::ostream& err) {
+    const models::Model* model = model_checks.model;
+    bool written = true;
+    if (model != nullptr) {
+        if (const std::string warnings = mirror_warnings(*model, start, machine); !warnings.empty())
+            err << PROGRAM_NAME << warnings;
+        std::string error;
+        if (options.lcd && !write_lcd_picture(options, *model, machine, error)) {
+            refuse(err, error);
+            written = false;
+        }
+    }
     if (options.state) append_state_block(text, machine);
     for (const DumpRange& dump : resolved.dumps) append_dump(text, machine, dump.address, dump.length);
-    const std::string failures = failed_checks(resolved, machine, result);
+    const std::string failures = failed_checks(resolved, model_checks, machine, result);
     text += failures;
+    if (model != nullptr && options.show_lcd) text += lcd_text(*model, machine);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     // Results that never reached their reader are no success, whatever the
     // run did.
     if (!out) return refuse(err, "cannot write the standard output");
-    return good_stop && failures.empty() ? 0 : 1;
+    return good_stop && failures.empty() && written ? 0 : 1;
 }
 
 }  // namespace
@@ -372,6 +411,26 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
     if (!resolve_options(options, NameSource{nullptr, false}, resolved, error, &where))
         return refuse(err, error, where);
 
+    // A model's pictures and symbol names are checked before anything is
+    // read or assembled, as the constants are.
+    ModelChecks model_checks;
+    std::optional<cpu::MemoryMap> memory_map;
+    if (options.model) {
+        model_checks.model = models::find_model(options.model->value);
+        model_checks.symbols = &options.expect_symbols;
+        memory_map = models::memory_map(*model_checks.model);
+        for (const SymbolsCheck& check : options.expect_symbols) {
+            if (!check_symbol_names(check, *model_checks.model, error)) return refuse(err, error, check.origin);
+        }
+        for (const FileCheck& check : options.expect_lcds) {
+            ExpectedPicture picture;
+            if (!read_expected_picture(check, *model_checks.model, picture, error))
+                return refuse(err, error, check.origin);
+            model_checks.pictures.push_back(std::move(picture));
+        }
+    }
+    const cpu::MemoryMap* map = memory_map ? &*memory_map : nullptr;
+
     // The maps of --map listings are read before the program: their names
     // follow the source's own, and the first of a name counts.
     std::vector<MapEntry> listed_names;
@@ -393,16 +452,21 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
     const NameSource names{program.map ? &*program.map : nullptr, true};
     if (!resolve_options(options, names, resolved, error, &where)) return refuse(err, error, where);
 
+    if (model_checks.model != nullptr) {
+        if (const std::string warnings = placement_warnings(*model_checks.model, program.segments); !warnings.empty())
+            err << PROGRAM_NAME << warnings;
+    }
     cpu::Machine machine;
     for (const ObjectSegment& segment : program.segments) {
         for (std::size_t i = 0; i < segment.bytes.size(); ++i)
-            machine.memory.write(static_cast<std::uint16_t>(segment.address + i), segment.bytes[i]);
+            load_byte(machine, map, static_cast<std::uint16_t>(segment.address + i), segment.bytes[i]);
     }
     cpu::RunLimits limits;
     limits.max_steps = options.max_steps;
     limits.max_cycles = options.max_cycles;
     limits.flat = options.flat;
-    limits.return_r = prepare_machine(machine, resolved, program.entry);
+    limits.map = map;
+    limits.return_r = prepare_machine(machine, resolved, program.entry, map);
     if (!resolved.stubs.empty()) {
         limits.stubs.assign(cpu::MEMORY_SIZE, false);
         for (std::uint16_t stub : resolved.stubs) limits.stubs[stub] = true;
@@ -434,11 +498,11 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
             standard_input = standard_input_lines();
             input = standard_input.get();
         }
-        DebugTarget target{machine, limits, names, resolved.breaks, options.trace, trace};
+        DebugTarget target{machine, limits, names, resolved.breaks, options.trace, trace, model_checks.model};
         const DebugOutcome outcome = debug_session(target, *input, text, out, err);
         result.steps = outcome.steps;
         result.cycles = outcome.cycles;
-        return finish_run(text, options, resolved, machine, result, outcome.good_stop, out, err);
+        return finish_run(text, options, resolved, model_checks, start, machine, result, outcome.good_stop, out, err);
     }
     if (options.trace) {
         TraceWriter trace(text, out, limits.stubs, machine, labels ? &*labels : nullptr);
@@ -450,7 +514,8 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
 
     if (stopped_astray(result.reason)) err << PROGRAM_NAME << origin_note(start, limits, result, machine.pc) << '\n';
     append_stop_line(text, result.reason, machine.pc, result.steps, result.cycles);
-    return finish_run(text, options, resolved, machine, result, is_good_stop(result.reason), out, err);
+    return finish_run(text, options, resolved, model_checks, start, machine, result, is_good_stop(result.reason), out,
+                      err);
 }
 
 }  // namespace kestrive::sim

@@ -1,0 +1,58 @@
+// What a run on a pocket computer's model adds to a plain run: the model's
+// memory map for what is loaded, warnings about where the program lies and
+// what it wrote, and the LCD as a picture file, as text and as a check.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/grid.h"
+#include "cpu/machine.h"
+#include "models/model.h"
+#include "objects/object_reader.h"
+#include "sim/options.h"
+
+namespace kestrive::sim {
+
+// The warning lines (each ended by "\n", after the program's name) for a
+// program whose bytes lie outside the model's RAM; empty when all lie in it.
+std::string placement_warnings(const models::Model& model, const std::vector<ObjectSegment>& segments);
+
+// The warning line for a run that changed a mirror of the display RAM,
+// which the LCD is not read from; empty when it changed none.
+std::string mirror_warnings(const models::Model& model, const cpu::Machine& start, const cpu::Machine& end);
+
+// The grid and the lit symbols the model's LCD shows for the machine.
+Grid shown_grid(const models::Model& model, const cpu::Machine& machine);
+
+// The LCD as --show-lcd writes it: the grid in block characters, then
+// "symbols:" and " NAME" for each lit symbol.
+std::string lcd_text(const models::Model& model, const cpu::Machine& machine);
+
+// Writes --lcd's picture of the machine's LCD. False with a one-line
+// message when the file cannot be written.
+bool write_lcd_picture(const Options& options, const models::Model& model, const cpu::Machine& machine,
+                       std::string& error);
+
+// An --expect-lcd picture, read before the run.
+struct ExpectedPicture {
+    Grid grid;
+    const FileCheck* source = nullptr;
+};
+
+// Reads the picture of check for the model's grid. False with a one-line
+// message when the file cannot be read, is no picture of its kind or is not
+// the size of the model's LCD.
+bool read_expected_picture(const FileCheck& check, const models::Model& model, ExpectedPicture& out,
+                           std::string& error);
+
+// Checks that every name of an --expect-symbols is one of the model's.
+bool check_symbol_names(const SymbolsCheck& check, const models::Model& model, std::string& error);
+
+// The failed check's text ("expected lcd FILE: ..." or "expected symbols
+// ..."), or empty when it holds.
+std::string lcd_failure(const ExpectedPicture& expected, const models::Model& model, const cpu::Machine& machine);
+std::string symbols_failure(const SymbolsCheck& check, const models::Model& model, const cpu::Machine& machine);
+
+}  // namespace kestrive::sim
