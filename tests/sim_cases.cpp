@@ -12,15 +12,17 @@
 //   status   the expected exit status (0 when absent)
 //   expected/
 //            files the run must leave, byte for byte: an input listed
-//            here must be left as it was
+//            here must be left as it was, any other is one the run
+//            writes (an --lcd picture)
 //   stdin    the standard input of the run (empty when absent), such as
 //            the commands of a --debug session
 //   with_examples
 //            (empty) the project's examples/ are copied into the run
 //            directory as examples/, for a case that runs them as they are
 //   anything else is an input, copied into the run directory first
-// kestrive-sim writes no file (a source is assembled in memory): every run
-// must leave the directory holding its inputs and nothing else.
+// kestrive-sim writes no file but an --lcd picture (a source is assembled
+// in memory): every run must leave the directory holding its inputs, the
+// pictures of expected/ and nothing else.
 //
 // Examples: every examples/*.sim is run as `kestrive-sim @NAME.sim` in a
 // copy of examples/; it must end with status 0 and no failed check.
@@ -87,7 +89,15 @@ TEST_P(SimCase, Run) {
     const std::vector<std::string> inputs = list_files(run_dir.path());
     const RunResult run =
         run_program(KESTRIVE_SIM_BINARY, run_dir.path(), read_lines(case_dir / "args"), -1, input);
-    EXPECT_EQ(inputs, list_files(run_dir.path())) << "the run wrote files";
+    // The files of expected/ that were no input are what the run writes
+    // (an --lcd picture); it writes nothing else.
+    std::vector<std::string> leaves = inputs;
+    if (fs::exists(case_dir / "expected")) {
+        for (const std::string& name : list_files(case_dir / "expected"))
+            if (std::find(leaves.begin(), leaves.end(), name) == leaves.end()) leaves.push_back(name);
+        std::sort(leaves.begin(), leaves.end());
+    }
+    EXPECT_EQ(leaves, list_files(run_dir.path())) << "the run wrote other files";
 
     const std::string expected_out = read_file(case_dir / "stdout");
     EXPECT_EQ(expected_out, run.console) << "standard output: " << describe_difference(expected_out, run.console);

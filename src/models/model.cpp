@@ -145,6 +145,7 @@ std::string range_text(std::span<const AddressRange> ranges) {
     for (const AddressRange& range : ranges) {
         if (!out.empty()) out += ", ";
         append_hex4(out, range.first);
+        if (range.last == range.first) continue;
         out += '-';
         append_hex4(out, range.last);
     }

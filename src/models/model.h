@@ -76,7 +76,8 @@ std::string model_names();
 // The model's name as a machine's: "PC-1401".
 std::string machine_name(const Model& model);
 
-// "3800-47FF" or "2000-47FF, 6000-67FF": ranges as a message writes them.
+// "3800-47FF" or "2000-47FF, 6000-67FF": ranges as a message writes them,
+// a range of one address as that address alone.
 std::string range_text(std::span<const AddressRange> ranges);
 
 // The map the CPU runs on under the model: RAM, display RAM and the other

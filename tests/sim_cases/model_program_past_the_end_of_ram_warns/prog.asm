@@ -1,0 +1,5 @@
+        ORG     $47FE
+        NOP
+        NOP
+        NOP
+        NOP
