@@ -3,7 +3,8 @@
 //
 // Byte 0 picks the mode.
 //
-// Even: a run of the CPU model.
+// Even: a run of the CPU model, on flat memory or on the memory map of the
+// machine model that bits 1-4 of byte 0 pick (0 none, else the n-th model).
 //   bytes 1-4    P, Q, R (7 bits kept), flag bits: 0 C, 1 Z, 2 flat,
 //                3 trace, 4 Xin, 5-7 number of stubs (0 to 7)
 //   bytes 5-10   DP, PC (high byte first), step limit (1 to 4096, high first)
@@ -14,7 +15,9 @@
 // The run must end with a known stop reason within its limits, leave the
 // pointers 7-bit wide, stop on ROM, illegal and unmodelled opcodes exactly
 // where the rules say, and give a state block (and with trace, trace lines)
-// of the fixed shape.
+// of the fixed shape. On a model, no byte outside its memory may change,
+// and its LCD must give a grid of the model's size whose pictures read
+// back as the same grid.
 //
 // Odd: a command line of kestrive-sim on an image file. The rest of the
 // input is split at zero bytes: the first part is the image (written as
@@ -22,11 +25,14 @@
 // picked from a table by their first byte and values taken from their other
 // bytes. The program name is always one of the harness's files and no
 // argument file is given, so nothing outside the private directory is read
-// or written. A cycle limit comes last, so every run ends. The exit status
+// or written: the value of --lcd only picks .pbm or .png for a picture in
+// that directory, and that of --expect-lcd is the content of a picture
+// written there. A cycle limit comes last, so every run ends. The exit status
 // must be 0 or 1; bad input gives one line on standard error and no
 // output, a run gives output starting with the stop line.
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +51,8 @@
 #include "sim/report.h"
 #include "sim/simulator.h"
 #include "isa/isa.h"
+#include "models/model.h"
+#include "pictures/picture.h"
 
 namespace fs = std::filesystem;
 using namespace kestrive;
@@ -106,6 +114,35 @@ public:
     std::uint64_t lines = 0;
 };
 
+// What a run on a model leaves: ROM and unmapped space as they were, and
+// an LCD whose grid, text and pictures agree.
+void check_model(const models::Model& model, const cpu::MemoryMap& map, const cpu::FlatMemory& before,
+                 const cpu::Machine& m) {
+    for (std::uint32_t a = 0; a < cpu::MEMORY_SIZE; ++a) {
+        const auto address = static_cast<std::uint16_t>(a);
+        if (!map.holds_memory(address) && before.read(address) != m.memory.read(address))
+            fail("a write outside the model's memory landed");
+        if (map.at(address) == cpu::Access::UNMAPPED && m.memory.read(address) != 0)
+            fail("unmapped space holds a byte");
+    }
+    const Grid grid = models::display_grid(model, m.memory.bytes(), m.out_c);
+    const Grid blank = models::blank_grid(model);
+    if (grid.width != blank.width || grid.height != blank.height) fail("grid of the wrong size");
+    const std::vector<std::string_view> lit = models::lit_symbols(model, m.memory.bytes(), m.out_c);
+    const bool on = model.display_on == models::DisplayOn::ALWAYS || (m.out_c & 1) != 0;
+    if (!on && (grid != blank || !lit.empty())) fail("something shows while the display is off");
+    const std::string text = pictures::block_text(grid);
+    if (static_cast<int>(std::count(text.begin(), text.end(), '\n')) != (grid.height + 1) / 2)
+        fail("block text of the wrong height", text);
+    std::string error;
+    const std::optional<Grid> from_pbm = pictures::read_pbm(pictures::pbm_bytes(grid), error);
+    if (!from_pbm || *from_pbm != grid) fail("PBM picture does not read back", error);
+    const int scale = 1 + m.out_c % 3;
+    const std::optional<Grid> from_png =
+        pictures::read_png(pictures::png_bytes(grid, scale), grid.width, grid.height, error);
+    if (!from_png || *from_png != grid) fail("PNG picture does not read back", error);
+}
+
 void run_model(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 1;
     const auto next = [&]() -> std::uint8_t { return at < size ? data[at++] : 0; };
@@ -142,7 +179,17 @@ void run_model(const std::uint8_t* data, std::size_t size) {
         limits.stubs[address] = true;
     }
     for (std::size_t i = 0; i < cpu::IRAM_SIZE; ++i) m.iram[i] = next();
-    for (std::size_t i = 0; at < size; ++i) m.memory.write(static_cast<std::uint16_t>(m.pc + i), data[at++]);
+    const std::span<const models::Model> all = models::all_models();
+    const std::size_t pick = (data[0] >> 1) % (all.size() + 1);
+    const models::Model* model = pick == 0 ? nullptr : &all[pick - 1];
+    const cpu::MemoryMap map = model != nullptr ? models::memory_map(*model) : cpu::MemoryMap{};
+    if (model != nullptr) limits.map = &map;
+    for (std::size_t i = 0; at < size; ++i) {
+        const auto address = static_cast<std::uint16_t>(m.pc + i);
+        if (model != nullptr) map.place(m.memory, address, data[at++]);
+        else m.memory.write(address, data[at++]);
+    }
+    const cpu::FlatMemory before = m.memory;
 
     CheckedTrace trace;
     const bool tracing = (bits >> 3) & 1;
@@ -155,7 +202,11 @@ void run_model(const std::uint8_t* data, std::size_t size) {
     const std::int16_t row = OPCODE_ROW_OF_BYTE[m.memory.read(m.pc)];
     switch (result.reason) {
     case cpu::StopReason::ROM:
-        if (limits.flat || m.pc >= 0x2000 || stub_here) fail("rom stop outside the ROM rule");
+        if (model != nullptr) {
+            if (map.holds_memory(m.pc) || stub_here) fail("rom stop in the model's memory");
+        } else if (limits.flat || m.pc >= 0x2000 || stub_here) {
+            fail("rom stop outside the ROM rule");
+        }
         break;
     case cpu::StopReason::ILLEGAL:
         if (row >= 0 || stub_here) fail("illegal stop on an opcode with a row");
@@ -173,6 +224,7 @@ void run_model(const std::uint8_t* data, std::size_t size) {
     case cpu::StopReason::HALTED: break;
     default: fail("unknown stop reason");
     }
+    if (model != nullptr) check_model(*model, map, before, m);
     std::string out;
     sim::append_stop_line(out, result.reason, m.pc, result.steps, result.cycles);
     if (out.rfind("stop=", 0) != 0) fail("stop line malformed", out);
@@ -182,11 +234,11 @@ void run_model(const std::uint8_t* data, std::size_t size) {
 }
 
 // Option names the command-line mode picks from.
-constexpr std::array<std::string_view, 22> OPTIONS = {
+constexpr std::array<std::string_view, 28> OPTIONS = {
     "--load",  "--entry",  "--flat",  "--stub",  "--set",   "--iram",    "--poke",
     "--in-a",  "--in-b",   "--test-byte", "--xin", "--steps", "--trace", "--state",
     "--dump",  "--expect", "--expect-mem", "--expect-iram", "--cycles", "--bogus", "-",
-    "--break",
+    "--break", "--model", "--show-lcd", "--expect-symbols", "--lcd-scale", "--lcd", "--expect-lcd",
 };
 
 fs::path g_work_dir;
@@ -216,12 +268,27 @@ void run_command_line(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         if (part.empty()) continue;
-        arguments.emplace_back(OPTIONS[static_cast<unsigned char>(part[0]) % OPTIONS.size()]);
-        if (part.size() > 1) arguments.push_back(part.substr(1));
+        const std::string_view option = OPTIONS[static_cast<unsigned char>(part[0]) % OPTIONS.size()];
+        arguments.emplace_back(option);
+        if (part.size() <= 1) continue;
+        // Pictures stay in the private directory: --lcd's value picks the
+        // kind, --expect-lcd's is the picture's content.
+        const bool png = (part[1] & 1) != 0;
+        if (option == "--lcd") {
+            arguments.push_back((work_directory() / (png ? "shot.png" : "shot.pbm")).string());
+        } else if (option == "--expect-lcd") {
+            const fs::path picture = work_directory() / (png ? "expect.png" : "expect.pbm");
+            std::ofstream(picture, std::ios::binary | std::ios::trunc) << part.substr(2);
+            arguments.push_back(picture.string());
+        } else {
+            arguments.push_back(part.substr(1));
+        }
     }
-    // A value left without its option would be taken as a second program.
+    // A value left without its option would be taken as a second program;
+    // one that reads as --lcd=PATH would write outside the directory.
     for (std::string& a : arguments) {
         if (!a.empty() && a.front() == '@') a.front() = '-';
+        if (a.rfind("--lcd=", 0) == 0) a = "--bogus";
     }
     arguments.push_back(program.string());
     arguments.emplace_back("--cycles");
