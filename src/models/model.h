@@ -88,6 +88,21 @@ cpu::MemoryMap memory_map(const Model& model);
 // Whether the address is in the model's RAM (standard RAM, not the display).
 bool in_ram(const Model& model, std::uint16_t address);
 
+// Where a dot of the grid comes from: bit `bit` of the byte at `address`.
+struct DotSource {
+    std::uint16_t address = 0;
+    std::uint8_t bit = 0;
+
+    bool operator==(const DotSource&) const = default;
+};
+
+// The byte and bit that dot (x, y) of the model's grid shows; nothing for a
+// gap column or gap row of a character display, or a dot outside the grid.
+std::optional<DotSource> dot_source(const Model& model, int x, int y);
+
+// Whether the model's LCD shows anything with this last OUTC value.
+bool display_is_on(const Model& model, std::uint8_t port_c);
+
 // The grid the model's LCD shows with this memory and this last OUTC value:
 // blank while the display is off.
 Grid display_grid(const Model& model, std::span<const std::uint8_t, cpu::MEMORY_SIZE> memory, std::uint8_t port_c);
