@@ -129,7 +129,7 @@ void check_model(const models::Model& model, const cpu::MemoryMap& map, const cp
     const Grid blank = models::blank_grid(model);
     if (grid.width != blank.width || grid.height != blank.height) fail("grid of the wrong size");
     const std::vector<std::string_view> lit = models::lit_symbols(model, m.memory.bytes(), m.out_c);
-    const bool on = model.display_on == models::DisplayOn::ALWAYS || (m.out_c & 1) != 0;
+    const bool on = models::display_is_on(model, m.out_c);
     if (!on && (grid != blank || !lit.empty())) fail("something shows while the display is off");
     const std::string text = pictures::block_text(grid);
     if (static_cast<int>(std::count(text.begin(), text.end(), '\n')) != (grid.height + 1) / 2)
