@@ -111,8 +111,9 @@ bool read_plain_dots(PbmScanner& in, Grid& grid, std::string& error) {
         }
         const char c = in.peek();
         if (c != '0' && c != '1') {
-            const std::size_t row = count / static_cast<std::size_t>(grid.width);
-            error = describe(c) + " in the pixel data (row " + std::to_string(row + 1) + "); a pixel is 0 or 1";
+            const auto width = static_cast<std::size_t>(grid.width);
+            error = describe(c) + " in the pixel data at x=" + std::to_string(count % width) +
+                    " y=" + std::to_string(count / width) + "; a pixel is 0 or 1";
             return false;
         }
         grid.dots[count++] = c == '1' ? 1 : 0;
@@ -141,7 +142,8 @@ bool read_raw_dots(PbmScanner& in, Grid& grid, std::string& error) {
     }
     const std::string_view after = data.substr(needed);
     if (!std::all_of(after.begin(), after.end(), is_pbm_space)) {
-        error = std::to_string(after.size()) + " bytes follow the " + std::to_string(needed) + " bytes of pixel data";
+        error = std::to_string(after.size()) + (after.size() == 1 ? " byte" : " bytes") + " after the " +
+                std::to_string(needed) + " bytes of pixel data";
         return false;
     }
     for (int y = 0; y < grid.height; ++y) {
@@ -157,12 +159,7 @@ bool read_raw_dots(PbmScanner& in, Grid& grid, std::string& error) {
 // ---------------------------------------------------------------------------
 // PNG
 
-struct Colour {
-    std::uint8_t red, green, blue;
-};
-// A dark grey-green dot on the light grey-green glass of an LCD.
-constexpr Colour LCD_BACKGROUND = {0xC3, 0xCD, 0xB0};
-constexpr Colour LCD_DOT = {0x2A, 0x34, 0x2C};
+// The palette: LCD_BACKGROUND, then LCD_DOT.
 constexpr png_byte BACKGROUND_INDEX = 0;
 constexpr png_byte DOT_INDEX = 1;
 
@@ -473,34 +470,25 @@ std::optional<Grid> read_png(std::string_view bytes, int width, int height, std:
         return std::nullopt;
     }
 
-    // A plain picture is read a row at a time into one buffer, keeping the
-    // dots of the rows through their centres; an interlaced one needs all
-    // of its rows at once. Either way at most MAX_PNG_SIDE rows of
-    // MAX_PNG_SIDE pixels.
-    const bool whole = header.passes > 1;
-    const std::size_t kept_rows = whole ? header.height_px : 1;
-    std::vector<png_byte> pixels(kept_rows * header.row_bytes);
-    std::vector<png_bytep> rows(header.height_px);
-    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = pixels.data() + (whole ? y * header.row_bytes : 0);
-
-    Grid grid(width, height);
+    // Only the rows through the dots' centres are kept; every other row,
+    // of every pass of an interlaced picture, goes to one scratch row. So
+    // the memory follows the grid's height, whatever the header says.
+    std::vector<png_byte> scratch(header.row_bytes);
+    std::vector<std::vector<png_byte>> centre_rows(static_cast<std::size_t>(height),
+                                                   std::vector<png_byte>(header.row_bytes));
+    std::vector<png_bytep> rows(header.height_px, scratch.data());
     const auto centre = [&](int cell) { return static_cast<std::size_t>(cell + 1) * scale + scale / 2; };
-    const auto sample_row = [&](int y, const png_byte* row) {
-        for (int x = 0; x < width; ++x) grid.set(x, y, brightness(row + centre(x) * 4) * 2 < 255000L);
-    };
-    if (whole) {
-        for (int pass = 0; pass < header.passes; ++pass) {
-            if (!read_png_rows(png, rows.data(), header.height_px)) return damaged();
-        }
-        for (int y = 0; y < height; ++y) sample_row(y, rows[centre(y)]);
-    } else {
-        int y = 0;
-        for (png_uint_32 py = 0; py < header.height_px; ++py) {
-            if (!read_png_rows(png, rows.data() + py, 1)) return damaged();
-            if (y < height && py == centre(y)) sample_row(y++, pixels.data());
-        }
+    for (int y = 0; y < height; ++y) rows[centre(y)] = centre_rows[static_cast<std::size_t>(y)].data();
+    for (int pass = 0; pass < header.passes; ++pass) {
+        if (!read_png_rows(png, rows.data(), header.height_px)) return damaged();
     }
     if (!read_png_end(png, info)) return damaged();
+
+    Grid grid(width, height);
+    for (int y = 0; y < height; ++y) {
+        const png_byte* row = centre_rows[static_cast<std::size_t>(y)].data();
+        for (int x = 0; x < width; ++x) grid.set(x, y, brightness(row + centre(x) * 4) * 2 < 255000L);
+    }
     return grid;
 }
 

@@ -20,6 +20,18 @@ namespace kestrive::pictures {
 constexpr int MAX_PBM_SIDE = 4096;
 constexpr int MAX_PNG_SIDE = 16384;
 
+// The two colours of a PNG picture: a dark grey-green dot on the light
+// grey-green glass of an LCD, the one below half brightness, the other
+// above, as read_png tells them apart.
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    bool operator==(const Rgb&) const = default;
+};
+constexpr Rgb LCD_BACKGROUND = {0xC3, 0xCD, 0xB0};
+constexpr Rgb LCD_DOT = {0x2A, 0x34, 0x2C};
+
 // Plain PBM ("P1"): the grid exactly, 1 = dark dot. One text line per row,
 // the dots separated by blanks; a row of more than 35 dots goes on over
 // further lines, so that no line is longer than 70 characters.
