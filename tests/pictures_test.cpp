@@ -253,20 +253,22 @@ std::vector<unsigned> samples(int colour_type, int bit_depth, unsigned v, unsign
     }
 }
 
-std::string foreign_png(const Grid& grid, int scale, int colour_type, int bit_depth, int interlace,
-                        const std::function<unsigned(bool dark)>& alpha_of = [](bool) { return 255U; }) {
-    const auto width = static_cast<png_uint_32>((grid.width + 2) * scale);
-    const auto height = static_cast<png_uint_32>((grid.height + 2) * scale);
+// The brightness and alpha of one pixel.
+struct Shade {
+    unsigned brightness = 255;
+    unsigned alpha = 255;
+};
+using ShadeOf = std::function<Shade(png_uint_32 px, png_uint_32 py)>;
+
+std::string foreign_png(png_uint_32 width, png_uint_32 height, int colour_type, int bit_depth, int interlace,
+                        const ShadeOf& shade_of) {
     const std::size_t channels = samples(colour_type, bit_depth, 0, 0).size();
     const std::size_t row_bytes = (width * channels * static_cast<std::size_t>(bit_depth) + 7) / 8;
     std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(row_bytes, 0));
     for (png_uint_32 py = 0; py < height; ++py) {
         for (png_uint_32 px = 0; px < width; ++px) {
-            const int cx = static_cast<int>(px) / scale - 1;
-            const int cy = static_cast<int>(py) / scale - 1;
-            const bool dark = cx >= 0 && cy >= 0 && cx < grid.width && cy < grid.height && grid.dark(cx, cy);
-            // Not quite black and white, on either side of half.
-            const std::vector<unsigned> values = samples(colour_type, bit_depth, dark ? 40 : 220, alpha_of(dark));
+            const Shade shade = shade_of(px, py);
+            const std::vector<unsigned> values = samples(colour_type, bit_depth, shade.brightness, shade.alpha);
             for (std::size_t c = 0; c < values.size(); ++c) put_sample(rows[py], px * channels + c, bit_depth, values[c]);
         }
     }
@@ -280,6 +282,23 @@ std::string foreign_png(const Grid& grid, int scale, int colour_type, int bit_de
     png_destroy_write_struct(&png, &info);
     EXPECT_TRUE(written);
     return out.bytes;
+}
+
+// Whether pixel (px, py) of a grid's picture at a scale lies in a dark dot.
+bool in_dark_dot(const Grid& grid, int scale, png_uint_32 px, png_uint_32 py) {
+    const int cx = static_cast<int>(px) / scale - 1;
+    const int cy = static_cast<int>(py) / scale - 1;
+    return cx >= 0 && cy >= 0 && cx < grid.width && cy < grid.height && grid.dark(cx, cy);
+}
+
+// A grid's picture in another colour type: dots and background not quite
+// black and white, on either side of half brightness.
+std::string foreign_png(const Grid& grid, int scale, int colour_type, int bit_depth, int interlace) {
+    return foreign_png(static_cast<png_uint_32>((grid.width + 2) * scale),
+                       static_cast<png_uint_32>((grid.height + 2) * scale), colour_type, bit_depth, interlace,
+                       [&](png_uint_32 px, png_uint_32 py) {
+                           return Shade{in_dark_dot(grid, scale, px, py) ? 40U : 220U, 255U};
+                       });
 }
 
 TEST(PicturesPng, ReadsAnyColourTypeBitDepthAndInterlace) {
@@ -316,12 +335,35 @@ TEST(PicturesPng, ReadsAnyColourTypeBitDepthAndInterlace) {
 TEST(PicturesPng, ATransparentPixelCountsAsBlank) {
     // Every dark pixel fully transparent: nothing is dark.
     const Grid grid = irregular(23, 7);
-    const std::string png = foreign_png(grid, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_NONE,
-                                        [](bool dark) { return dark ? 0U : 255U; });
+    const std::string png = foreign_png(50, 18, PNG_COLOR_TYPE_RGB_ALPHA, 8, PNG_INTERLACE_NONE,
+                                        [&](png_uint_32 px, png_uint_32 py) {
+                                            return in_dark_dot(grid, 2, px, py) ? Shade{0, 0} : Shade{255, 255};
+                                        });
     std::string error;
     const std::optional<Grid> back = pictures::read_png(png, grid.width, grid.height, error);
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(*back, Grid(grid.width, grid.height));
+}
+
+TEST(PicturesPng, TheCentrePixelOfEachSquareDecides) {
+    // At scale 5 the centre of a square is its pixel (2, 2); at scale 4,
+    // with no middle pixel, (2, 2) as well. Every other pixel of the square
+    // says the opposite of the dot, and so do half-dark shades just off
+    // half brightness (127 dark, 128 light).
+    const Grid grid = irregular(23, 7);
+    for (int scale : {4, 5}) {
+        const std::string png = foreign_png(
+            static_cast<png_uint_32>(25 * scale), static_cast<png_uint_32>(9 * scale), PNG_COLOR_TYPE_GRAY, 8,
+            PNG_INTERLACE_NONE, [&](png_uint_32 px, png_uint_32 py) {
+                const bool centre = static_cast<int>(px) % scale == 2 && static_cast<int>(py) % scale == 2;
+                const bool dark = in_dark_dot(grid, scale, px, py);
+                return Shade{dark == centre ? 127U : 128U, 255U};
+            });
+        std::string error;
+        const std::optional<Grid> back = pictures::read_png(png, grid.width, grid.height, error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(*back, grid) << "scale " << scale;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -414,6 +456,9 @@ std::vector<BadFile> bad_files() {
         {"PNG with a bad header CRC", Reader::PNG, bad_crc(png, "IHDR"), "CRC error"},
         {"PNG with a bad pixel data CRC", Reader::PNG, bad_crc(png, "IDAT"), "CRC error"},
         {"PNG with a bad end CRC", Reader::PNG, bad_crc(png, "IEND"), "CRC error"},
+        {"PNG with a bad CRC in a text chunk", Reader::PNG,
+         std::string(png).insert(iend, std::string("\0\0\0\x0AtEXtComment\0hi", 18) + std::string(4, '\0')),
+         "CRC error"},
         {"PNG above the size limit", Reader::PNG, announced(16385, 5), "16385 x 5 pixels, above the limit of 16384"},
         {"PNG of 0 pixels", Reader::PNG, announced(0, 0), "damaged"},
     };
