@@ -23,7 +23,8 @@ namespace pictures = kestrive::pictures;
 Grid drawn(const std::vector<std::string>& rows) {
     Grid grid(static_cast<int>(rows.empty() ? 0 : rows[0].size()), static_cast<int>(rows.size()));
     for (int y = 0; y < grid.height; ++y) {
-        for (int x = 0; x < grid.width; ++x) grid.set(x, y, rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#');
+        const std::string& row = rows[static_cast<std::size_t>(y)];
+        for (int x = 0; x < grid.width; ++x) grid.set(x, y, row[static_cast<std::size_t>(x)] == '#');
     }
     return grid;
 }
@@ -269,7 +270,9 @@ std::string foreign_png(png_uint_32 width, png_uint_32 height, int colour_type, 
         for (png_uint_32 px = 0; px < width; ++px) {
             const Shade shade = shade_of(px, py);
             const std::vector<unsigned> values = samples(colour_type, bit_depth, shade.brightness, shade.alpha);
-            for (std::size_t c = 0; c < values.size(); ++c) put_sample(rows[py], px * channels + c, bit_depth, values[c]);
+            for (std::size_t c = 0; c < values.size(); ++c) {
+                put_sample(rows[py], px * channels + c, bit_depth, values[c]);
+            }
         }
     }
     std::vector<png_bytep> pointers;
@@ -451,8 +454,8 @@ std::vector<BadFile> bad_files() {
         {"PNG cut in its last byte", Reader::PNG, png.substr(0, png.size() - 1), "cut short"},
         {"PNG of another grid", Reader::PNG, pictures::png_bytes(drawn({"#..#.", ".##..", "##..."}), 2),
          "the picture is 14 x 10 pixels; a grid of 4 x 3 dots at any scale needs a whole multiple of 6 x 5 pixels"},
-        {"PNG of a scale in one direction only", Reader::PNG, pictures::png_bytes(drawn({"#..#", ".##.", "##..", "...."}), 2),
-         "12 x 12 pixels"},
+        {"PNG of a scale in one direction only", Reader::PNG,
+         pictures::png_bytes(drawn({"#..#", ".##.", "##..", "...."}), 2), "12 x 12 pixels"},
         {"PNG with a bad header CRC", Reader::PNG, bad_crc(png, "IHDR"), "CRC error"},
         {"PNG with a bad pixel data CRC", Reader::PNG, bad_crc(png, "IDAT"), "CRC error"},
         {"PNG with a bad end CRC", Reader::PNG, bad_crc(png, "IEND"), "CRC error"},
