@@ -97,6 +97,12 @@ bool write_lcd_picture(const Options& options, const models::Model& model, const
     const std::string bytes = picture_format_of(options.lcd_path) == PictureFormat::PNG
                                   ? pictures::png_bytes(grid, options.lcd_scale)
                                   : pictures::pbm_bytes(grid);
+    // The scale is bounded well inside what a PNG picture may hold; an
+    // empty picture would still be no picture.
+    if (bytes.empty()) {
+        error = options.lcd->argument + ": the picture cannot be made at scale " + std::to_string(options.lcd_scale);
+        return false;
+    }
     if (const std::optional<FileFailure> failure = write_whole_file(options.lcd_path, bytes)) {
         error = options.lcd->argument + ": " + describe_failure(*failure, options.lcd->value, "picture");
         return false;
