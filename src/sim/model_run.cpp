@@ -111,6 +111,19 @@ bool write_lcd_picture(const Options& options, const models::Model& model, const
     return true;
 }
 
+bool lcd_overwrites_an_input(const Options& options, std::string& error) {
+    if (!options.lcd) return false;
+    std::vector<std::pair<std::string, std::string>> inputs{{options.program, "the program"}};
+    for (const std::string& path : options.map_files) inputs.emplace_back(path, "the listing");
+    for (const FileCheck& check : options.expect_lcds) inputs.emplace_back(check.path, "the picture of --expect-lcd");
+    for (const auto& [path, what] : inputs) {
+        if (!same_file(options.lcd_path, path)) continue;
+        error = options.lcd->argument + ": the picture would overwrite " + what + " " + path;
+        return true;
+    }
+    return false;
+}
+
 bool read_expected_picture(const FileCheck& check, const models::Model& model, ExpectedPicture& out,
                            std::string& error) {
     const std::string argument = "--expect-lcd " + check.written;

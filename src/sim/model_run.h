@@ -35,6 +35,11 @@ std::string lcd_text(const models::Model& model, const cpu::Machine& machine);
 bool write_lcd_picture(const Options& options, const models::Model& model, const cpu::Machine& machine,
                        std::string& error);
 
+// Whether --lcd names a file the run reads (the program, a --map listing,
+// an --expect-lcd picture), through any path or link: the picture would
+// destroy it, so the run is refused with a one-line message in error.
+bool lcd_overwrites_an_input(const Options& options, std::string& error);
+
 // An --expect-lcd picture, read before the run.
 struct ExpectedPicture {
     Grid grid;

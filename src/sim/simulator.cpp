@@ -419,6 +419,7 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
         model_checks.model = models::find_model(options.model->value);
         model_checks.symbols = &options.expect_symbols;
         memory_map = models::memory_map(*model_checks.model);
+        if (lcd_overwrites_an_input(options, error)) return refuse(err, error, options.lcd->origin);
         for (const SymbolsCheck& check : options.expect_symbols) {
             if (!check_symbol_names(check, *model_checks.model, error)) return refuse(err, error, check.origin);
         }
