@@ -5,22 +5,28 @@
 // program unnoticed.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/simulator.h"
+#include "support/png_pixels.h"
 #include "support/run_program.h"
 
 using namespace kestrive::testing;
 
 namespace {
 
-std::string page_text() { return read_file(std::string(KESTRIVE_SOURCE_DIR "/doc/kestrive.1")); }
+std::string page_text(const char* page = "kestrive.1") {
+    return read_file(std::string(KESTRIVE_SOURCE_DIR "/doc/") + page);
+}
 
 // The roff escapes that the example blocks use, as the characters they
 // stand for.
 std::string unescape(std::string line) {
     const std::vector<std::pair<std::string, std::string>> escapes = {
-        {"\\(aq", "'"}, {"\\-", "-"}, {"\\&", ""}, {"\\e", "\\"}};
+        {"\\(aq", "'"}, {"\\-", "-"}, {"\\&", ""}, {"\\e", "\\"},
+        {"\\[u2580]", "\u2580"}, {"\\[u2584]", "\u2584"}, {"\\[u2588]", "\u2588"}};
     for (const auto& [escape, text] : escapes) {
         for (std::size_t at = line.find(escape); at != std::string::npos; at = line.find(escape, at + text.size()))
             line.replace(at, escape.size(), text);
@@ -143,6 +149,39 @@ TEST(ManPageExamples, UsageSynopsis) {
     RunResult bare = run_kestrive(dir.path(), {});
     EXPECT_EQ(1, bare.status);
     EXPECT_EQ("kestrive: error: Invalid Source File Name.: no source file given\n" + expected, bare.errors);
+}
+
+// The worked example of kestrive-sim's MODELS section: the source it shows,
+// run as it says, prints the stop line and the LCD it shows (whose lines
+// the page cuts after the last dark dot), and writes a picture of the size
+// it gives.
+TEST(ManPageExamples, SimulatorModelsWorkedExample) {
+    const std::string page = page_text("kestrive-sim.1");
+    const std::vector<std::string> source = example_after(page, "\n.I hello.asm\nholds");
+    const std::vector<std::string> shown = example_after(page, "hello.png hello.asm\"\nwrites");
+    ASSERT_FALSE(source.empty());
+    ASSERT_FALSE(shown.empty());
+    TempDir dir;
+    write_file(dir.path() / "hello.asm", joined(source, "\n"));
+    const std::string picture = (dir.path() / "hello.png").string();
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(kestrive::sim::simulator_main({"--model", "1401", "--show-lcd", "--lcd", picture,
+                                             (dir.path() / "hello.asm").string()},
+                                            out, err),
+              0)
+        << err.str();
+    EXPECT_EQ(err.str(), "");
+    std::string trimmed;
+    for (std::string line : lines_of(out.str())) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        trimmed += line + "\n";
+    }
+    EXPECT_EQ(trimmed, joined(shown, "\n"));
+    const kestrive::testing::PngPixels pixels = kestrive::testing::decode_png(read_file(picture));
+    EXPECT_EQ(pixels.error, "");
+    const std::string size = std::to_string(pixels.width) + " \\(mu " + std::to_string(pixels.height) + " pixels";
+    EXPECT_NE(page.find(".I hello.png\nof " + size), std::string::npos) << size;
 }
 
 }  // namespace

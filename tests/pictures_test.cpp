@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pictures/picture.h"
+#include "support/png_pixels.h"
 
 namespace {
 
@@ -120,37 +121,17 @@ TEST(PicturesPbm, ReadsBackWhatItWrites) {
 // ---------------------------------------------------------------------------
 // PNG
 
-// A picture as libpng's simplified reader decodes it, in 8-bit RGB.
-struct Pixels {
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    std::vector<png_byte> rgb;
-
-    pictures::Rgb at(png_uint_32 x, png_uint_32 y) const {
-        const png_byte* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-        return {p[0], p[1], p[2]};
-    }
-};
-
-Pixels decoded(const std::string& png) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    Pixels pixels;
-    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
-        ADD_FAILURE() << "libpng does not read the picture: " << image.message;
-        return pixels;
-    }
-    image.format = PNG_FORMAT_RGB;
-    pixels.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.rgb.data(), 0, nullptr)) {
-        ADD_FAILURE() << "libpng does not read the picture: " << image.message;
-        png_image_free(&image);
-        return pixels;
-    }
-    pixels.width = image.width;
-    pixels.height = image.height;
+// A picture as libpng's own reader decodes it; a picture it cannot read
+// fails the test.
+kestrive::testing::PngPixels decoded(const std::string& png) {
+    kestrive::testing::PngPixels pixels = kestrive::testing::decode_png(png);
+    if (!pixels.error.empty()) ADD_FAILURE() << "libpng does not read the picture: " << pixels.error;
     return pixels;
+}
+
+pictures::Rgb colour_at(const kestrive::testing::PngPixels& pixels, png_uint_32 x, png_uint_32 y) {
+    const kestrive::testing::RgbPixel p = pixels.at(x, y);
+    return {p.red, p.green, p.blue};
 }
 
 TEST(PicturesPng, ColoursAreDarkAndLightAsTheReaderTellsThem) {
@@ -163,7 +144,7 @@ TEST(PicturesPng, ColoursAreDarkAndLightAsTheReaderTellsThem) {
 TEST(PicturesPng, EachDotIsASquareOfScalePixelsInsideABlankBorder) {
     for (int scale : {1, 4}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
-        const Pixels pixels = decoded(pictures::png_bytes(FACE, scale));
+        const kestrive::testing::PngPixels pixels = decoded(pictures::png_bytes(FACE, scale));
         ASSERT_EQ(pixels.width, static_cast<png_uint_32>((FACE.width + 2) * scale));
         ASSERT_EQ(pixels.height, static_cast<png_uint_32>((FACE.height + 2) * scale));
         for (png_uint_32 py = 0; py < pixels.height; ++py) {
@@ -173,7 +154,7 @@ TEST(PicturesPng, EachDotIsASquareOfScalePixelsInsideABlankBorder) {
                 const int cy = static_cast<int>(py) / scale;
                 const bool border = cx == 0 || cy == 0 || cx == FACE.width + 1 || cy == FACE.height + 1;
                 const bool dark = !border && FACE.dark(cx - 1, cy - 1);
-                ASSERT_EQ(pixels.at(px, py), dark ? pictures::LCD_DOT : pictures::LCD_BACKGROUND)
+                ASSERT_EQ(colour_at(pixels, px, py), dark ? pictures::LCD_DOT : pictures::LCD_BACKGROUND)
                     << "pixel " << px << "," << py;
             }
         }

@@ -333,6 +333,15 @@ std::string values_of(const Options& o) {
     for (const Assignment& a : o.expects) out += "expect " + std::string(register_name(a.reg)) + "=" + a.value + ";";
     for (const ByteRun& run : o.expect_mems) out += "expect-mem " + bytes(run) + ";";
     for (const ByteRun& run : o.expect_irams) out += "expect-iram " + bytes(run) + ";";
+    if (o.model) out += "model " + o.model->value + ";";
+    if (o.lcd) out += "lcd " + o.lcd_path + ";";
+    if (o.lcd_scale != DEFAULT_LCD_SCALE) out += "lcd-scale " + std::to_string(o.lcd_scale) + ";";
+    for (const FileCheck& check : o.expect_lcds) out += "expect-lcd " + check.path + ";";
+    for (const SymbolsCheck& check : o.expect_symbols) {
+        out += "expect-symbols";
+        for (const std::string& name : check.names) out += " " + name;
+        out += ";";
+    }
     return out;
 }
 
@@ -364,14 +373,27 @@ TEST(SimOptions, EqualsFormForEveryOptionWithAValue) {
         {"--expect", "A=5", "expect A=5;"},
         {"--expect-mem", "BUF=01", "expect-mem BUF=1,;"},
         {"--expect-iram", "2=05", "expect-iram 2=5,;"},
+        {"--model", "pc-1350", "model pc-1350;"},
+        // The LCD options are given after --model 1401, which they need.
+        {"--lcd", "shot.PNG", "model 1401;lcd shot.PNG;"},
+        {"--lcd-scale", "7", "model 1401;lcd-scale 7;"},
+        {"--expect-lcd", "want.pbm", "model 1401;expect-lcd want.pbm;"},
+        {"--expect-symbols", "RUN,DE", "model 1401;expect-symbols RUN DE;"},
     };
     for (const Case& c : cases) {
         Options separate;
         Options joined;
         std::string error;
-        ASSERT_TRUE(parse_options(plain({c.option, c.value, "p.asm"}), separate, error)) << c.option << ": " << error;
-        ASSERT_TRUE(parse_options(plain({c.option + "=" + c.value, "p.asm"}), joined, error)) << c.option << ": "
-                                                                                               << error;
+        const bool lcd = c.stored.starts_with("model 1401;");
+        std::vector<std::string> before;
+        if (lcd) before = {"--model", "1401"};
+        const auto args = [&](std::vector<std::string> rest) {
+            rest.insert(rest.begin(), before.begin(), before.end());
+            rest.push_back("p.asm");
+            return plain(rest);
+        };
+        ASSERT_TRUE(parse_options(args({c.option, c.value}), separate, error)) << c.option << ": " << error;
+        ASSERT_TRUE(parse_options(args({c.option + "=" + c.value}), joined, error)) << c.option << ": " << error;
         EXPECT_EQ(values_of(joined), c.stored) << c.option;
         EXPECT_EQ(values_of(separate), c.stored) << c.option;
         EXPECT_EQ(joined.program, "p.asm");

@@ -42,7 +42,7 @@ std::string symbol_list(const std::vector<std::string_view>& names) {
 
 }  // namespace
 
-std::string placement_warnings(const models::Model& model, const std::vector<ObjectSegment>& segments) {
+std::vector<std::string> placement_warnings(const models::Model& model, const std::vector<ObjectSegment>& segments) {
     const cpu::MemoryMap map = models::memory_map(model);
     std::vector<models::AddressRange> outside;
     std::vector<models::AddressRange> dropped;
@@ -54,16 +54,17 @@ std::string placement_warnings(const models::Model& model, const std::vector<Obj
             if (map.at(address) == cpu::Access::UNMAPPED) add_address(dropped, address);
         }
     }
-    if (outside.empty()) return {};
-    std::string out = "warning: the program's bytes at " + named_ranges(outside) + " lie outside the RAM of the " +
-                      models::machine_name(model) + " (" + models::range_text(model.ram) + ")\n";
+    std::vector<std::string> lines;
+    if (outside.empty()) return lines;
+    lines.push_back("warning: the program's bytes at " + named_ranges(outside) + " lie outside the RAM of the " +
+                    models::machine_name(model) + " (" + models::range_text(model.ram) + ")");
     if (!dropped.empty())
-        out += "warning: the " + models::machine_name(model) + " has no memory at " + named_ranges(dropped) +
-               ": the bytes there are not loaded\n";
-    return out;
+        lines.push_back("warning: the " + models::machine_name(model) + " has no memory at " + named_ranges(dropped) +
+                        ": the bytes there are not loaded");
+    return lines;
 }
 
-std::string mirror_warnings(const models::Model& model, const cpu::Machine& start, const cpu::Machine& end) {
+std::string mirror_warning(const models::Model& model, const cpu::Machine& start, const cpu::Machine& end) {
     std::vector<models::AddressRange> changed;
     for (const models::AddressRange& range : model.display_mirrors) {
         for (std::uint32_t a = range.first; a <= range.last; ++a) {
@@ -73,7 +74,7 @@ std::string mirror_warnings(const models::Model& model, const cpu::Machine& star
     }
     if (changed.empty()) return {};
     return "warning: the run wrote to " + named_ranges(changed) + ", a mirror of the display RAM: the " +
-           models::machine_name(model) + "'s LCD is read from " + models::range_text(model.display_ram) + " only\n";
+           models::machine_name(model) + "'s LCD is read from " + models::range_text(model.display_ram) + " only";
 }
 
 Grid shown_grid(const models::Model& model, const cpu::Machine& machine) {
@@ -108,6 +109,19 @@ bool write_lcd_picture(const Options& options, const models::Model& model, const
         return false;
     }
     return true;
+}
+
+bool lcd_overwrites_an_input(const Options& options, std::string& error) {
+    if (!options.lcd) return false;
+    std::vector<std::pair<std::string, std::string>> inputs{{options.program, "the program"}};
+    for (const std::string& path : options.map_files) inputs.emplace_back(path, "the listing");
+    for (const FileCheck& check : options.expect_lcds) inputs.emplace_back(check.path, "the picture of --expect-lcd");
+    for (const auto& [path, what] : inputs) {
+        if (!same_file(options.lcd_path, path)) continue;
+        error = options.lcd->argument + ": the picture would overwrite " + what + " " + path;
+        return true;
+    }
+    return false;
 }
 
 bool read_expected_picture(const FileCheck& check, const models::Model& model, ExpectedPicture& out,

@@ -15,13 +15,13 @@
 
 namespace kestrive::sim {
 
-// The warning lines (each ended by "\n", after the program's name) for a
-// program whose bytes lie outside the model's RAM; empty when all lie in it.
-std::string placement_warnings(const models::Model& model, const std::vector<ObjectSegment>& segments);
+// The warning lines (without the program's name or a line end) for a
+// program whose bytes lie outside the model's RAM; none when all lie in it.
+std::vector<std::string> placement_warnings(const models::Model& model, const std::vector<ObjectSegment>& segments);
 
-// The warning line for a run that changed a mirror of the display RAM,
+// The warning line (as above) for a run that changed a mirror of the display RAM,
 // which the LCD is not read from; empty when it changed none.
-std::string mirror_warnings(const models::Model& model, const cpu::Machine& start, const cpu::Machine& end);
+std::string mirror_warning(const models::Model& model, const cpu::Machine& start, const cpu::Machine& end);
 
 // The grid and the lit symbols the model's LCD shows for the machine.
 Grid shown_grid(const models::Model& model, const cpu::Machine& machine);
@@ -34,6 +34,11 @@ std::string lcd_text(const models::Model& model, const cpu::Machine& machine);
 // message when the file cannot be written.
 bool write_lcd_picture(const Options& options, const models::Model& model, const cpu::Machine& machine,
                        std::string& error);
+
+// Whether --lcd names a file the run reads (the program, a --map listing,
+// an --expect-lcd picture), through any path or link: the picture would
+// destroy it, so the run is refused with a one-line message in error.
+bool lcd_overwrites_an_input(const Options& options, std::string& error);
 
 // An --expect-lcd picture, read before the run.
 struct ExpectedPicture {

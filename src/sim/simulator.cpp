@@ -363,8 +363,8 @@ int finish_run(std::string& text, const Options& options, const ResolvedOptions&
     const models::Model* model = model_checks.model;
     bool written = true;
     if (model != nullptr) {
-        if (const std::string warnings = mirror_warnings(*model, start, machine); !warnings.empty())
-            err << PROGRAM_NAME << warnings;
+        if (const std::string warning = mirror_warning(*model, start, machine); !warning.empty())
+            err << PROGRAM_NAME << warning << '\n';
         std::string error;
         if (options.lcd && !write_lcd_picture(options, *model, machine, error)) {
             refuse(err, error);
@@ -419,6 +419,7 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
         model_checks.model = models::find_model(options.model->value);
         model_checks.symbols = &options.expect_symbols;
         memory_map = models::memory_map(*model_checks.model);
+        if (lcd_overwrites_an_input(options, error)) return refuse(err, error, options.lcd->origin);
         for (const SymbolsCheck& check : options.expect_symbols) {
             if (!check_symbol_names(check, *model_checks.model, error)) return refuse(err, error, check.origin);
         }
@@ -453,8 +454,8 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
     if (!resolve_options(options, names, resolved, error, &where)) return refuse(err, error, where);
 
     if (model_checks.model != nullptr) {
-        if (const std::string warnings = placement_warnings(*model_checks.model, program.segments); !warnings.empty())
-            err << PROGRAM_NAME << warnings;
+        for (const std::string& warning : placement_warnings(*model_checks.model, program.segments))
+            err << PROGRAM_NAME << warning << '\n';
     }
     cpu::Machine machine;
     for (const ObjectSegment& segment : program.segments) {

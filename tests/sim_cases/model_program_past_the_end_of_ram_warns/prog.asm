@@ -1,5 +1,5 @@
         ORG     $47FE
-        NOP
-        NOP
-        NOP
-        NOP
+        NOPW
+        NOPW
+        NOPW
+        NOPW
