@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +163,59 @@ TEST_P(SimExample, ChecksHold) {
     EXPECT_EQ(inputs, list_files(run_dir.path())) << "the run wrote files";
     EXPECT_EQ(run.console.find("expected "), std::string::npos) << run.console;
     EXPECT_EQ(run.console.rfind("stop=", 0), 0u) << run.console;
+}
+
+// The README shows what the drawing examples print with --show-lcd, and
+// their pictures under doc/: each block is what the command before it
+// prints, and each picture is the LCD that its example leaves.
+TEST(SimReadme, LcdExamplesShowWhatTheReadmeShows) {
+    const std::string readme = read_file(fs::path(KESTRIVE_SOURCE_DIR) / "README.md");
+    const std::string command_start = "```\n./build/kestrive-sim --model ";
+    std::size_t shown = 0;
+    for (std::size_t at = readme.find(command_start); at != std::string::npos;
+         at = readme.find(command_start, at + 1)) {
+        const std::size_t line_end = readme.find('\n', at + 4);
+        const std::string command = readme.substr(at + 4, line_end - at - 4);
+        if (command.find("--show-lcd") == std::string::npos) continue;
+        const std::size_t block = readme.find("```\n", readme.find("```\n", line_end) + 4);
+        ASSERT_NE(block, std::string::npos) << command;
+        const std::size_t block_end = readme.find("```\n", block + 4);
+        const std::string expected = readme.substr(block + 4, block_end - block - 4);
+        // "./build/kestrive-sim ARGS": the arguments, run from the top of a
+        // copy of the examples.
+        std::vector<std::string> args;
+        std::istringstream words(command.substr(command.find(' ') + 1));
+        for (std::string word; words >> word;) args.push_back(word);
+        TempDir run_dir;
+        fs::copy(KESTRIVE_EXAMPLES_DIR, run_dir.path() / "examples", fs::copy_options::recursive);
+        const RunResult run = run_program(KESTRIVE_SIM_BINARY, run_dir.path(), args);
+        EXPECT_EQ(run.status, 0) << command << ": " << run.errors;
+        EXPECT_EQ(run.console, expected) << command << ": " << describe_difference(expected, run.console);
+        ++shown;
+    }
+    EXPECT_EQ(shown, 2u) << "the README shows two --show-lcd runs";
+
+    const std::string picture_start = "./build/kestrive-sim --model ";
+    std::size_t pictures = 0;
+    for (std::size_t at = readme.find(picture_start); at != std::string::npos;
+         at = readme.find(picture_start, at + 1)) {
+        const std::string command = readme.substr(at, readme.find('\n', at) - at);
+        const std::size_t lcd = command.find(" --lcd doc/");
+        if (lcd == std::string::npos) continue;
+        std::istringstream words(command.substr(command.find(' ') + 1));
+        std::vector<std::string> args;
+        for (std::string word; words >> word;) args.push_back(word);
+        // The run checks the stored picture instead of writing it.
+        const auto option = std::find(args.begin(), args.end(), "--lcd");
+        *option = "--expect-lcd";
+        *(option + 1) = (fs::path(KESTRIVE_SOURCE_DIR) / *(option + 1)).string();
+        TempDir run_dir;
+        fs::copy(KESTRIVE_EXAMPLES_DIR, run_dir.path() / "examples", fs::copy_options::recursive);
+        const RunResult run = run_program(KESTRIVE_SIM_BINARY, run_dir.path(), args);
+        EXPECT_EQ(run.status, 0) << command << ": " << run.console << run.errors;
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 2u) << "the README shows two pictures";
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, SimExample, ::testing::ValuesIn(names_in(KESTRIVE_EXAMPLES_DIR, false, ".sim")),
