@@ -214,6 +214,23 @@ std::vector<Degraded> degraded_recordings() {
         r.speed = 0.97;
         r.wave = Recording::Wave::TRAPEZOID;
     });
+    // A tone a little off 4000 Hz at 8000 Hz: its samples drift onto its
+    // zero crossings every few milliseconds.
+    add("8000 Hz sine, 5 % slow, noise 2 %", [](Recording& r) {
+        r.rate = 8000;
+        r.speed = 0.95;
+        r.noise = 0.02;
+    });
+    add("11025 Hz, 5 % fast, drift 2 %", [](Recording& r) {
+        r.rate = 11025;
+        r.speed = 1.05;
+        r.drift = 0.02;
+    });
+    add("hum 50 Hz at 20 %, amplitude 20 %", [](Recording& r) {
+        r.hum = 0.2;
+        r.amplitude = 0.2;
+    });
+    add("a click every 50 ms", [](Recording& r) { r.clicks = 20; });
     add("96000 Hz, 5 % fast, noise 3 %", [](Recording& r) {
         r.rate = 96000;
         r.speed = 1.05;

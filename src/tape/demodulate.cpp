@@ -32,6 +32,17 @@ constexpr double PEAK_TIME = 0.008;
 // lost there.
 constexpr double LONG_FROM = 1.5;
 constexpr double GAP_FROM = 8.0;
+// Below this rate the samples are interpolated up to at least this rate
+// first: the 4000 Hz tone has about two samples a cycle at 8000 Hz, and a
+// tone a little off that frequency puts its samples on or near the zero
+// crossings for a while every few milliseconds, where no crossing could be
+// found between them.
+constexpr unsigned WORKING_RATE = 32000;
+// Taps on each side of the interpolating filter (a Hann-windowed sinc).
+constexpr int INTERPOLATION_TAPS = 12;
+
+unsigned upsampling_of(unsigned rate) { return rate >= WORKING_RATE ? 1 : (WORKING_RATE + rate - 1) / rate; }
+
 // The weight of each new measure of the cell, from one start bit to the
 // next, in the measured h.
 constexpr double SPEED_FOLLOW = 1.0 / 16;
@@ -40,14 +51,35 @@ constexpr double SPEED_FOLLOW = 1.0 / 16;
 
 struct Demodulator::State {
     explicit State(SampleSource& s)
-        : source(s), rate(s.rate()), channels(std::max(1u, s.channels())),
-          window(std::max<std::size_t>(8, static_cast<std::size_t>(std::lround(s.rate() * 0.002)))),
-          ring(window, 0.0F), decay(std::exp(-1.0 / (PEAK_TIME * s.rate()))),
-          nominal_half(s.rate() / 8000.0) {}
+        : source(s), up(upsampling_of(std::max(1u, s.rate()))), rate(std::max(1u, s.rate()) * up),
+          channels(std::max(1u, s.channels())),
+          window(std::max<std::size_t>(8, static_cast<std::size_t>(std::lround(rate * 0.002)))), ring(window, 0.0F),
+          decay(std::exp(-1.0 / (PEAK_TIME * rate))), nominal_half(rate / 8000.0) {
+        if (up > 1) {
+            // Output j of each input sample stands j / up of a sample after
+            // the sample INTERPOLATION_TAPS back.
+            constexpr int T = INTERPOLATION_TAPS;
+            const double pi = std::acos(-1.0);
+            coefficients.resize(static_cast<std::size_t>(up) * 2 * T);
+            for (unsigned j = 0; j < up; ++j) {
+                for (int k = -T + 1; k <= T; ++k) {
+                    const double t = static_cast<double>(j) / up - k;
+                    const double sinc = t == 0 ? 1.0 : std::sin(pi * t) / (pi * t);
+                    const double hann = std::fabs(t) < T ? 0.5 * (1 + std::cos(pi * t / T)) : 0.0;
+                    coefficients[j * 2 * T + static_cast<std::size_t>(k + T - 1)] = static_cast<float>(sinc * hann);
+                }
+            }
+            history.assign(2 * T, 0.0F);
+            delay = static_cast<double>(T) * up;
+        }
+    }
 
     enum class Found : std::uint8_t { START, LOST, END };
 
     SampleSource& source;
+    // Working samples per sample of the source, and the working rate: every
+    // time below counts working samples.
+    const unsigned up;
     const unsigned rate;
     const unsigned channels;
     unsigned channel = 0;
@@ -55,6 +87,13 @@ struct Demodulator::State {
     // Samples: one block at a time of the chosen channel.
     std::vector<float> block;
     bool exhausted = false;
+
+    // The interpolation: the last 2 * INTERPOLATION_TAPS samples of the
+    // source, the filter's taps for each of the up phases, and the delay it
+    // adds, taken off every crossing's time.
+    std::vector<float> history;
+    std::vector<float> coefficients;
+    double delay = 0;
 
     // DC removal: the mean of the last `window` samples (one cell) is taken
     // from the sample in their middle.
@@ -89,6 +128,7 @@ struct Demodulator::State {
 
     void choose_channel();
     bool pull();
+    void interpolate(float x);
     void feed(float x);
     bool crossing(std::size_t index, double& t);
     void compact();
@@ -108,13 +148,23 @@ struct Demodulator::State {
     double last_start = -1;
     // Two start bits 6 to 10 cells apart (a nibble and 1 to 5 stop bits)
     // measure the cell over that span, which sample steps cannot blur.
+    // The first start bit after a lead-in gives the cell once more: eight
+    // half periods of the 2000 Hz tone, which stays below half the rate
+    // where the 4000 Hz tone of a fast tape at 8000 Hz does not (its
+    // samples then show a lower tone, and the lead-in a slower tape).
+    void measure_start_cell(double t0) {
+        double eighth = 0;
+        if (!crossing(pos + 8, eighth)) return;
+        const double measured = (eighth - t0) / 16;
+        if (measured > 0.8 * h && measured < 1.25 * h) h = measured;
+    }
     void follow_speed(double from, double to) {
         const double cells = std::round((to - from) / cell());
         if (cells < 6 || cells > 10) return;
         h += ((to - from) / (16 * cells) - h) * SPEED_FOLLOW;
     }
     // The end of the samples read so far, in seconds.
-    double seconds_read() const { return static_cast<double>(seen) / rate; }
+    double seconds_read() const { return std::max(0.0, static_cast<double>(seen) - delay) / rate; }
 };
 
 // The channel whose signal swings further, cell by cell: the mix of two
@@ -152,8 +202,23 @@ bool Demodulator::State::pull() {
         exhausted = true;
         return false;
     }
-    for (std::size_t f = 0; f < got; ++f) feed(block[f * channels + channel]);
+    if (up == 1) {
+        for (std::size_t f = 0; f < got; ++f) feed(block[f * channels + channel]);
+    } else {
+        for (std::size_t f = 0; f < got; ++f) interpolate(block[f * channels + channel]);
+    }
     return true;
+}
+
+void Demodulator::State::interpolate(float x) {
+    std::copy(history.begin() + 1, history.end(), history.begin());
+    history.back() = x;
+    for (unsigned j = 0; j < up; ++j) {
+        const float* taps = coefficients.data() + static_cast<std::size_t>(j) * history.size();
+        float y = 0;
+        for (std::size_t k = 0; k < history.size(); ++k) y += taps[k] * history[k];
+        feed(y);
+    }
 }
 
 void Demodulator::State::feed(float x) {
@@ -165,7 +230,7 @@ void Demodulator::State::feed(float x) {
     std::size_t middle = ring_at + window / 2;
     if (middle >= window) middle -= window;
     const double y = ring[middle] - ring_sum / static_cast<double>(window);
-    const double at = static_cast<double>(seen - window + window / 2);
+    const double at = static_cast<double>(seen - window + window / 2) - delay;
 
     peak = std::max(std::fabs(y), peak * decay);
     const double threshold = std::max(THRESHOLD_SHARE * peak, THRESHOLD_FLOOR);
@@ -319,6 +384,7 @@ ByteRead Demodulator::State::next_byte() {
         if (!find_lead(RESYNC_RUN)) return {ByteRead::Status::END, 0, seconds_read()};
     }
     if (last_start >= 0) follow_speed(last_start, t0);
+    else measure_start_cell(t0);
     unsigned high = 0;
     unsigned low = 0;
     ByteRead::Status status = read_nibble(t0, high);

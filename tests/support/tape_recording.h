@@ -23,6 +23,8 @@ struct Recording {
     double drift = 0;        // the speed wanders by this share...
     double drift_period = 4;  // ...over this many seconds
     double noise = 0;        // standard deviation of white noise, of full scale
+    double hum = 0;          // amplitude of a 50 Hz hum, of full scale
+    double clicks = 0;       // clicks (one sample of full scale) per second
     bool invert = false;
     double lead_seconds = 1;
     // Stereo: the signal on channel `live` (0 or 1), the other one only
@@ -90,7 +92,8 @@ inline std::vector<float> record(const std::vector<FramedByte>& bytes, const Rec
                 value *= r.invert ? -r.amplitude : r.amplitude;
             }
         }
-        value += r.dc + r.noise * gauss(random);
+        value += r.dc + r.noise * gauss(random) + r.hum * std::sin(2 * pi * 50 * t);
+        if (r.clicks > 0 && n % static_cast<std::size_t>(r.rate / r.clicks) == 0) value = value >= 0 ? -1 : 1;
         for (unsigned c = 0; c < r.channels; ++c) {
             const double v = c == r.live ? value : r.dead_noise * gauss(random);
             out[n * r.channels + c] = static_cast<float>(std::fmax(-1.0, std::fmin(1.0, v)));
