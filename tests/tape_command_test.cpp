@@ -240,7 +240,7 @@ TEST(TapeCommand, FaultsOfATape) {
     bad_sum[18] ^= 0x01;
     Bytes bad_end = OLD_EXAMPLE;
     bad_end.back() = 0xF1;
-    // The old-series BASIC file of the real recording's start: type 20,
+    // The start of an old-series BASIC tape as a PC-1251 saves it: type 20,
     // "A-1", a line 10 of one token, the end mark.
     const Bytes basic = {0x20, 0x00, 0x00, 0x00, 0x00, 0x14, 0x63, 0x15, 0x5F, 0x28, 0xE0, 0x10, 0xDE, 0x00, 0xF0};
     struct Case {

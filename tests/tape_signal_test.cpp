@@ -4,6 +4,7 @@
 // drifting, noisy, inverted, stereo with a dead channel, a long lead-in).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,62 @@ TEST(TapeRecordings, EachDegradationDecodesByteExact) {
                 demodulate(kestrive::testing::record(framed(stream), r), r.rate, r.channels);
             ASSERT_TRUE(read.ok()) << m << ", " << d.what << ": " << read.message;
             EXPECT_EQ(stream.bytes, read.file.stream) << m << ", " << d.what;
+        }
+    }
+}
+
+// BASIC and data files walked whole from recordings: an old-series BASIC
+// program, and a new-series data file of two variable blocks, the second
+// after a lead-in of its own, whose end is the end of the signal.
+TEST(TapeRecordings, WholeStreamsOfOtherFiles) {
+    std::vector<FramedByte> basic;
+    Bytes basic_stream = {0x20, 0x00, 0x00, 0x00, 0x00, 0x14, 0x63, 0x15, 0x5F, 0x28};
+    // Line 10: E0 10, a token, 00; line 20: E0 20, two tokens, 00; then F0.
+    const Bytes body = {0xE0, 0x10, 0xDE, 0x00, 0xE0, 0x20, 0xDE, 0xDF, 0x00};
+    basic_stream.insert(basic_stream.end(), body.begin(), body.begin() + 8);
+    basic_stream.push_back(checksum_of(Bytes(body.begin(), body.begin() + 8)));
+    basic_stream.push_back(body[8]);
+    basic_stream.push_back(0xF0);
+    for (std::uint8_t b : basic_stream) basic.push_back({b, 4, 5});
+
+    Bytes data_stream = {0x74};
+    const NameBlock name = encode_name("DD", Series::NEW).block;
+    data_stream.insert(data_stream.end(), name.begin(), name.end());
+    data_stream.push_back(checksum_of(name));
+    std::vector<FramedByte> data;
+    for (std::uint8_t b : data_stream) data.push_back({b, 1, 5});
+    const auto block = [&](const Bytes& header, std::size_t items, std::uint8_t fill) {
+        std::vector<std::uint8_t> bytes = header;
+        bytes.push_back(checksum_of(header));
+        for (std::size_t done = 0; done < items; done += 8) {
+            const Bytes group(std::min<std::size_t>(8, items - done), fill);
+            bytes.insert(bytes.end(), group.begin(), group.end());
+            bytes.push_back(checksum_of(group));
+        }
+        for (std::uint8_t b : bytes) {
+            data_stream.push_back(b);
+            data.push_back({b, 1, 4});
+        }
+    };
+    block({0x00, 0xB1, 0x20, 0x00, 0x80}, 24, 0x31);
+    // Half a second of lead-in before the next block.
+    data.back().second_stops = 250;
+    block({0x00, 0x31, 0x00, 0x00, 0x30}, 16, 0x42);  // length 0013: 16 item bytes
+    struct Case {
+        const char* what;
+        const std::vector<FramedByte>* framed;
+        const Bytes* stream;
+    };
+    for (const Case& c : {Case{"BASIC", &basic, &basic_stream}, Case{"data", &data, &data_stream}}) {
+        for (unsigned rate : {11025u, 44100u}) {
+            Recording r;
+            r.rate = rate;
+            r.noise = 0.01;
+            MemorySamples source(kestrive::testing::record(*c.framed, r), rate, 1);
+            Demodulator demodulator(source);
+            const ParseResult read = parse_tape(demodulator, ParseGoal::WHOLE_STREAM);
+            ASSERT_TRUE(read.ok()) << c.what << " at " << rate << ": " << read.message;
+            EXPECT_EQ(*c.stream, read.file.stream) << c.what << " at " << rate;
         }
     }
 }

@@ -1,5 +1,4 @@
-// The cassette byte stream: the worked examples of the format byte for
-// byte, the checksum, the name codes, the checksum positions at every block
+// The cassette byte stream: two small programs' streams byte for byte, the checksum, the name codes, the checksum positions at every block
 // boundary, and the reading of streams of every kind with their faults.
 #include <gtest/gtest.h>
 
@@ -32,8 +31,8 @@ ParseResult parse(const Bytes& bytes, ParseGoal goal = ParseGoal::MACHINE_CODE) 
     return parse_tape(source, goal);
 }
 
-// Program 12 34 56 at 3800 named "AB", as the format's worked examples
-// give it in full.
+// Program 12 34 56 at 3800 named "AB", worked out byte by byte for both
+// series.
 const Bytes NEW_EXAMPLE = {0x76, 0x00, 0x00, 0x00, 0x00, 0x00, 0x24, 0x14, 0x5F, 0x1F, 0x00, 0x00, 0x00,
                            0x00, 0x83, 0x00, 0x00, 0x20, 0x0D, 0x12, 0x34, 0x56, 0xFF, 0xFF, 0x33};
 const Bytes OLD_EXAMPLE = {0x26, 0x00, 0x00, 0x00, 0x00, 0x00, 0x25, 0x15, 0x5F, 0x21, 0x00, 0x00,
@@ -82,7 +81,7 @@ TEST(TapeStream, NameBlocks) {
     }
     EXPECT_EQ("A0.$ Z", decode_name(encode_name("a0.$ z", Series::OLD).block, Series::OLD));
     EXPECT_EQ("ABCDEFG", decode_name(encode_name("ABCDEFGH", Series::NEW).block, Series::NEW));
-    // The real recording's name block: "A-1" in the old code.
+    // The name block of a tape saved on a PC-1251: "A-1" in the old code.
     EXPECT_EQ("A-1", decode_name(Bytes{0, 0, 0, 0, 0x14, 0x63, 0x15, 0x5F}, Series::OLD));
     // A code outside the table reads as "?".
     EXPECT_EQ("?A", decode_name(Bytes{0, 0, 0, 0, 0, 0x15, 0x00 + 0x70, 0x5F}, Series::OLD));
@@ -120,7 +119,7 @@ TEST(TapeStream, Models) {
 }
 
 // The program bytes 1, 2, 3, ... and where the body's checksums must
-// stand, worked out from the rules: new series a sum of each 120 bytes
+// stand, worked out here on their own: new series a sum of each 120 bytes
 // alone, but none after the last byte, then FF FF and the sum of the last
 // block with the first FF; old series the running sum after every 8
 // bytes, started again after 80, then F0.
@@ -161,7 +160,7 @@ TEST(TapeStream, BodyChecksumsAtEveryBoundary) {
             EXPECT_EQ(stream_length(series, n), stream.size()) << series_name(series) << " n=" << n;
         }
     }
-    // Positions the format spells out: 121 bytes new series have one sum
+    // Two boundaries by hand: 121 bytes new series have one sum
     // after byte 120 and end with byte 121, FF, FF and 79 + FF = 2E (79 =
     // byte 121); 81 bytes old series have ten sums, the tenth right after
     // byte 80, then byte 81 and F0.
@@ -272,7 +271,7 @@ Bytes old_basic_stream() {
 
 TEST(TapeParse, BasicIsNotMachineCodeButWalksWhole) {
     const Bytes basic = old_basic_stream();
-    ASSERT_EQ(0x28, basic[9]);  // the name block's sum of the real recording
+    ASSERT_EQ(0x28, basic[9]);  // the name block's sum on that tape
     const ParseResult refused = parse(basic);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(Fault::NOT_MACHINE_CODE, *refused.fault);
@@ -352,7 +351,7 @@ TEST(TapeParse, NewBasicAtBlockBoundaries) {
     EXPECT_EQ(120u, read.file.body_length);
 }
 
-// The data file of the format's example: "DD", one array of three
+// A data file named "DD", one array of three
 // numbers; the block header 00 B1 20 00 80 sums to 16.
 TEST(TapeParse, DataFileBlocks) {
     Bytes s = {0x74};

@@ -1,9 +1,9 @@
-// A stand-in for a real cassette recording, made for the tests straight from
-// the format's rules and independent of kestrive-tape's own writer: bit
-// cells of its own, a sine (or square or trapezoid) wave drawn in
-// continuous time and then degraded as a tape and a sound card degrade it:
-// amplitude, DC offset, speed off and drifting, white noise, inverted
-// polarity, a second channel.
+// A stand-in for a real cassette recording, drawn by the tests themselves
+// and independent of kestrive-tape's own writer: bit cells of its own, a
+// sine (or square or trapezoid) wave drawn in continuous time and then
+// degraded as a tape and a sound card degrade it: amplitude, DC offset,
+// speed off and drifting, white noise, hum, clicks, inverted polarity, a
+// second channel.
 #pragma once
 
 #include <cmath>
