@@ -184,6 +184,15 @@ std::vector<Degraded> degraded_recordings() {
         r.speed = 0.95;
         r.drift = 0.02;
     });
+    add("drift 8 % over 2 s", [](Recording& r) {
+        r.drift = 0.08;
+        r.drift_period = 2;
+    });
+    add("flutter 1 % at 10 Hz, noise 2 %", [](Recording& r) {
+        r.drift = 0.01;
+        r.drift_period = 0.1;
+        r.noise = 0.02;
+    });
     add("noise 3 %", [](Recording& r) { r.noise = 0.03; });
     add("noise 5 %, 5 % fast", [](Recording& r) {
         r.noise = 0.05;

@@ -45,7 +45,7 @@ unsigned upsampling_of(unsigned rate) { return rate >= WORKING_RATE ? 1 : (WORKI
 
 // The weight of each new measure of the cell, from one start bit to the
 // next, in the measured h.
-constexpr double SPEED_FOLLOW = 1.0 / 16;
+constexpr double SPEED_FOLLOW = 1.0 / 8;
 
 }  // namespace
 
