@@ -321,6 +321,30 @@ TEST(TapeRecordings, WholeStreamsOfOtherFiles) {
     }
 }
 
+// The signal lost for a moment among the stop bits between two bytes (a
+// dropout of the tape) costs no byte: the next start bit is found after it.
+TEST(TapeRecordings, DropoutAmongStopBits) {
+    struct Case {
+        const char* model;
+        double cells;  // how long the signal is gone
+    };
+    for (const Case c : {Case{"1251", 3.5}, Case{"1350", 1.8}, Case{"1401", 0.8}}) {
+        const Model m = model(c.model);
+        const TapeStream stream = stream_for(m, program_of(100));
+        // The stop bits of the second nibble of byte 40, after the first of
+        // them (which the nibble's reading checks).
+        const std::size_t byte40 = 500 + HEAD_BYTES * m.header_framing.cells_per_byte() +
+                                   (40 - HEAD_BYTES) * m.body_framing.cells_per_byte();
+        const double stops = byte40 + 10.0 + m.body_framing.first_stops;
+        Recording r;
+        r.noise = 0.005;
+        r.dropouts = {{stops + 1, c.cells}, {200, 3}};
+        const ParseResult read = demodulate(kestrive::testing::record(framed(stream), r), r.rate);
+        ASSERT_TRUE(read.ok()) << c.model << ": " << read.message;
+        EXPECT_EQ(stream.bytes, read.file.stream) << c.model;
+    }
+}
+
 TEST(TapeRecordings, SpeedIsMeasured) {
     const TapeStream stream = stream_for(model("1401"), program_of(20));
     for (double speed : {0.9, 0.95, 1.0, 1.05, 1.1}) {

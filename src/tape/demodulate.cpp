@@ -43,6 +43,9 @@ constexpr int INTERPOLATION_TAPS = 12;
 
 unsigned upsampling_of(unsigned rate) { return rate >= WORKING_RATE ? 1 : (WORKING_RATE + rate - 1) / rate; }
 
+// A gap in the signal among stop bits up to this many cells is a dropout
+// to step over; a longer one loses the signal.
+constexpr double DROPOUT_CELLS = 4;
 // The weight of each new measure of the cell, from one start bit to the
 // next, in the measured h.
 constexpr double SPEED_FOLLOW = 1.0 / 8;
@@ -336,7 +339,12 @@ Demodulator::State::Found Demodulator::State::find_start(double& t0) {
         if (!crossing(pos, a) || !crossing(pos + 1, b)) return Found::END;
         const double p = b - a;
         if (p < LONG_FROM * h) continue;
-        if (p > GAP_FROM * h) return Found::LOST;
+        if (p > GAP_FROM * h) {
+            // A dropout of the tape among stop bits: the start bit after a
+            // short one is still where it belongs.
+            if (p <= DROPOUT_CELLS * cell()) continue;
+            return Found::LOST;
+        }
         if (confirm(pos, a)) {
             t0 = a;
             return Found::START;

@@ -33,6 +33,13 @@ struct Recording {
     unsigned live = 0;
     double dead_noise = 0.002;
     unsigned seed = 1;
+    // Dropouts: the signal gone from tape time first_cell to first_cell +
+    // cells (in cells of 2 ms from the start of the lead-in).
+    struct Dropout {
+        double first_cell = 0;
+        double cells = 0;
+    };
+    std::vector<Dropout> dropouts;
 };
 
 // One byte of the stream and the stop bits after its two nibbles.
@@ -90,6 +97,9 @@ inline std::vector<float> record(const std::vector<FramedByte>& bytes, const Rec
                 case Recording::Wave::TRAPEZOID: value = std::fmax(-1.0, std::fmin(1.0, 3 * s)); break;
                 }
                 value *= r.invert ? -r.amplitude : r.amplitude;
+                for (const Recording::Dropout& d : r.dropouts) {
+                    if (tau >= d.first_cell * 0.002 && tau < (d.first_cell + d.cells) * 0.002) value = 0;
+                }
             }
         }
         value += r.dc + r.noise * gauss(random) + r.hum * std::sin(2 * pi * 50 * t);
