@@ -103,15 +103,15 @@ TEST(TapeModulator, SquareWaveSampledInTheMiddle) {
 
 // Written and read back in memory: every model, every boundary length.
 TEST(TapeRoundTrip, EveryModelAtBoundaryLengths) {
-    const char* models[] = {"1245", "1251", "1260", "1262", "1350", "1401", "1402", "1421", "1403", "1450", "1460",
-                            "1475"};
+    const char* models[] = {"1245", "1250", "1251", "1255", "1260", "1261", "1262", "1350", "1401", "1402",
+                            "1421", "1403", "1403H", "1450", "1425", "1460", "1280", "1360", "1475"};
     const std::size_t lengths[] = {1, 7, 8, 9, 79, 80, 81, 119, 120, 121, 239, 240, 241};
     for (const char* m : models) {
         for (std::size_t n : lengths) {
             const Bytes program = program_of(n, static_cast<unsigned>(n));
             const TapeStream stream = stream_for(model(m), program, 0x4080);
             const ParseResult read =
-                demodulate(as_float(modulate(stream_cells(stream, 250), 22050)), 22050);
+                demodulate(as_float(modulate(stream_cells(stream, 250), 32000)), 32000);
             ASSERT_TRUE(read.ok()) << m << " n=" << n << ": " << read.message;
             EXPECT_EQ(program, read.file.data) << m << " n=" << n;
             EXPECT_EQ(stream.bytes, read.file.stream) << m << " n=" << n;
