@@ -169,6 +169,10 @@ std::vector<Degraded> degraded_recordings() {
     add("square", [](Recording& r) { r.wave = Recording::Wave::SQUARE; });
     add("trapezoid", [](Recording& r) { r.wave = Recording::Wave::TRAPEZOID; });
     add("amplitude 10 %", [](Recording& r) { r.amplitude = 0.1; });
+    add("amplitude 3 %, noise 0.3 %", [](Recording& r) {
+        r.amplitude = 0.03;
+        r.noise = 0.003;
+    });
     add("DC +25 %", [](Recording& r) { r.dc = 0.25; });
     add("DC -25 % at 10 % amplitude", [](Recording& r) {
         r.dc = -0.25;

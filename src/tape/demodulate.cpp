@@ -24,7 +24,7 @@ constexpr std::size_t RESYNC_RUN = 128;
 // this level (so that the quantisation noise of 8-bit silence is no
 // signal).
 constexpr double THRESHOLD_SHARE = 0.15;
-constexpr double THRESHOLD_FLOOR = 0.02;
+constexpr double THRESHOLD_FLOOR = 0.01;
 // The local peak decays with this time constant, in seconds (four cells).
 constexpr double PEAK_TIME = 0.008;
 // Half periods against the short one, h: below LONG_FROM a half period
