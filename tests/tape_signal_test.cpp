@@ -373,7 +373,13 @@ TEST(TapeRecordings, NoSignal) {
     // A steady 1000 Hz tone is no lead-in either.
     std::vector<float> hum(44100);
     for (std::size_t i = 0; i < hum.size(); ++i) hum[i] = (i / 22) % 2 == 0 ? 0.5F : -0.5F;
-    for (const std::vector<float>* samples : {&silence, &noise, &hum}) {
+    // 8-bit silence that wanders one step up and down.
+    std::vector<float> steps(44100);
+    for (float& v : steps) {
+        x = x * 1103515245u + 12345u;
+        v = static_cast<float>(static_cast<int>((x >> 16) % 3) - 1) / 128.0F;
+    }
+    for (const std::vector<float>* samples : {&silence, &noise, &hum, &steps}) {
         const ParseResult read = demodulate(*samples, 44100);
         ASSERT_FALSE(read.ok());
         EXPECT_EQ(Fault::NO_SIGNAL, *read.fault) << read.message;
