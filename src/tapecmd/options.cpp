@@ -26,8 +26,8 @@ constexpr std::array<OptionName, 9> OPTION_NAMES = {{
     {"--lead", Kind::LEAD, true, "SECONDS", "the lead-in tone, 0.5 to 60 seconds (default 1)"},
     {"--invert", Kind::INVERT, false, "", "writes the signal upside down, for an interface that inverts it"},
     {"-o", Kind::OUTPUT, true, "OUT",
-     "writing: .wav, .tap, or - for a WAV on standard output; reading: .hex, .ihx, .dmp, .pbf,\n"
-     "                        .bin, or .tap for the whole stream of any tape file"},
+     "writing: .wav, .tap, or - for a WAV on standard output;\n"
+     "                        reading: .hex, .ihx, .dmp, .pbf, .bin, or .tap for the whole stream"},
     {"--define", Kind::DEFINE, true, "NAME=VALUE", "defines NAME for the assembly of a source, as kestrive NAME=VALUE"},
 }};
 
