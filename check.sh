@@ -3,7 +3,8 @@
 # build under AddressSanitizer and UndefinedBehaviorSanitizer; then fuzzes
 # whole assembly runs for KESTRIVE_FUZZ_SECONDS seconds (default 120, 0
 # skips all fuzzing), the disassembler for KESTRIVE_FUZZ_DIS_SECONDS and
-# the simulator for KESTRIVE_FUZZ_SIM_SECONDS (default 60 each). Any failure, warning-as-error or sanitizer report fails the
+# the simulator for KESTRIVE_FUZZ_SIM_SECONDS and kestrive-tape's reader for
+# KESTRIVE_FUZZ_TAPE_SECONDS (default 60 each). Any failure, warning-as-error or sanitizer report fails the
 # script.
 #
 # Both builds switch the tests on explicitly: a build directory configured
@@ -25,7 +26,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
 
 # Fuzzing (clang's libFuzzer): whole assembly runs, then the disassembler's
-# round trip, then the simulator on random images and command lines. libFuzzer prints a progress line every few thousand runs, so
+# round trip, then the simulator on random images and command lines, then
+# kestrive-tape's reader on WAV and .tap files. libFuzzer prints a progress line every few thousand runs, so
 # each target's output goes to a log file; the console gets a summary, or the
 # end of the log when the fuzzer fails.
 fuzz() {
@@ -62,4 +64,5 @@ else
   fuzz fuzz_assembler "$fuzz_seconds"
   fuzz fuzz_disassembler "${KESTRIVE_FUZZ_DIS_SECONDS:-60}"
   fuzz fuzz_sim "${KESTRIVE_FUZZ_SIM_SECONDS:-60}"
+  fuzz fuzz_tape "${KESTRIVE_FUZZ_TAPE_SECONDS:-60}"
 fi

@@ -5,6 +5,7 @@
 // program unnoticed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,6 +183,36 @@ TEST(ManPageExamples, SimulatorModelsWorkedExample) {
     EXPECT_EQ(pixels.error, "");
     const std::string size = std::to_string(pixels.width) + " \\(mu " + std::to_string(pixels.height) + " pixels";
     EXPECT_NE(page.find(".I hello.png\nof " + size), std::string::npos) << size;
+}
+
+// kestrive-tape's page: the source it shows, then every command of its
+// EXAMPLES transcripts run in order in one directory, each with the
+// standard output the page shows after it and exit status 0.
+TEST(ManPageExamples, TapeTranscripts) {
+    const std::string page = page_text("kestrive-tape.1");
+    const std::size_t examples = page.find("\n.SH EXAMPLES\n");
+    ASSERT_NE(std::string::npos, examples);
+    const std::string section = page.substr(examples, page.find("\n.SH ", examples + 1) - examples);
+    const std::vector<std::string> source = example_after(section, "With the source");
+    ASSERT_FALSE(source.empty());
+    TempDir dir;
+    write_file(dir.path() / "prog.asm", joined(source, "\n"));
+    const std::string build = std::filesystem::path(KESTRIVE_BINARY).parent_path().string();
+    std::size_t commands = 0;
+    for (std::size_t at = section.find("\n.EX\n"); at != std::string::npos; at = section.find("\n.EX\n", at + 1)) {
+        const std::vector<std::string> lines = example_after(section.substr(at), "\n.EX\n");
+        if (lines.empty() || lines.front().rfind("$ ", 0) != 0) continue;
+        for (std::size_t i = 0; i < lines.size();) {
+            const std::string command = lines[i].substr(2);
+            std::string expected;
+            for (++i; i < lines.size() && lines[i].rfind("$ ", 0) != 0; ++i) expected += lines[i] + "\n";
+            RunResult run = run_program("/bin/sh", dir.path(), {"-c", "PATH='" + build + "':$PATH; " + command});
+            EXPECT_EQ(0, run.status) << command << ": " << run.errors;
+            EXPECT_EQ(expected, run.console) << command;
+            ++commands;
+        }
+    }
+    EXPECT_EQ(4u, commands);
 }
 
 }  // namespace

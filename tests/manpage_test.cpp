@@ -66,6 +66,6 @@ std::string page_test_name(const ::testing::TestParamInfo<const char*>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, ManPage, ::testing::Values("kestrive.1", "kestrive-dis.1", "kestrive-sim.1", "kestrive-isa.7"), page_test_name);
+INSTANTIATE_TEST_SUITE_P(Pages, ManPage, ::testing::Values("kestrive.1", "kestrive-dis.1", "kestrive-sim.1", "kestrive-tape.1", "kestrive-isa.7"), page_test_name);
 
 }  // namespace
