@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/files.h"
+#include "base/option_table.h"
 #include "models/model.h"
 
 namespace kestrive::sim {
@@ -122,14 +123,7 @@ enum class Kind : std::uint8_t {
     EXPECT_SYMBOLS,
 };
 
-struct OptionName {
-    std::string_view name;
-    Kind kind;
-    bool takes_value;
-    // For the help: how the value is written, and what the option does.
-    std::string_view value;
-    std::string_view description;
-};
+using OptionName = OptionRow<Kind>;
 
 constexpr std::array<OptionName, 29> OPTION_NAMES = {{
     {"--load", Kind::LOAD, true, "ADDR", "the load address of a .bin program, which requires it"},
@@ -178,14 +172,6 @@ bool asks_for_help(std::string_view text) { return text == "--help" || text == "
 bool asks_for_version(std::string_view text) { return text == "--version"; }
 
 constexpr std::size_t HELP_OPTION_WIDTH = 24;
-
-void append_help_line(std::string& out, std::string_view option, std::string_view description) {
-    out += "  ";
-    out += option;
-    out.append(option.size() < HELP_OPTION_WIDTH ? HELP_OPTION_WIDTH - option.size() : 1, ' ');
-    out += description;
-    out += '\n';
-}
 
 // NAME=VALUE with a known register name. argument is the whole argument as
 // written, for messages.
@@ -387,17 +373,10 @@ std::string help_text() {
         "runs PROGRAM, a source (assembled first, as kestrive does) or an object file (.hex or .ihx,\n"
         ".dmp, .pbf, .bin), on a model of the CPU and reports how it stopped; exit status 0 when it\n"
         "returned, halted or reached --steps and every check held\n";
-    for (const OptionName& option : OPTION_NAMES) {
-        std::string usage(option.name);
-        if (option.takes_value) {
-            usage += ' ';
-            usage += option.value;
-        }
-        append_help_line(out, usage, option.description);
-    }
-    append_help_line(out, "@FILE", "reads further arguments from FILE, one a line");
-    append_help_line(out, "-h, --help", "shows this help");
-    append_help_line(out, "--version", "shows the program's name and revision");
+    append_option_lines(out, OPTION_NAMES, HELP_OPTION_WIDTH);
+    append_help_line(out, "@FILE", "reads further arguments from FILE, one a line", HELP_OPTION_WIDTH);
+    append_help_line(out, "-h, --help", "shows this help", HELP_OPTION_WIDTH);
+    append_help_line(out, "--version", "shows the program's name and revision", HELP_OPTION_WIDTH);
     out +=
         "options marked VALUE take a constant ($4000, 0x4000, 16384), a name of the program's map\n"
         "(a source's or a --map listing's) or an expression of the assembler over both (BUF+8);\n"

@@ -2,20 +2,15 @@
 
 #include <array>
 
+#include "base/option_table.h"
+
 namespace kestrive::tapecmd {
 
 namespace {
 
 enum class Kind : std::uint8_t { MODEL, NAME, ADDR, RATE, BITS, LEAD, INVERT, OUTPUT, DEFINE };
 
-struct OptionName {
-    std::string_view name;
-    Kind kind;
-    bool takes_value;
-    // For the help: how the value is written, and what the option does.
-    std::string_view value;
-    std::string_view description;
-};
+using OptionName = OptionRow<Kind>;
 
 constexpr std::array<OptionName, 9> OPTION_NAMES = {{
     {"--model", Kind::MODEL, true, "MODEL", "the pocket computer (1251, 1401, PC-1350, ...); required for writing"},
@@ -40,14 +35,6 @@ bool is_definition(std::string_view text) {
 }
 
 constexpr std::size_t HELP_OPTION_WIDTH = 22;
-
-void append_help_line(std::string& out, std::string_view option, std::string_view description) {
-    out += "  ";
-    out += option;
-    out.append(option.size() < HELP_OPTION_WIDTH ? HELP_OPTION_WIDTH - option.size() : 1, ' ');
-    out += description;
-    out += '\n';
-}
 
 }  // namespace
 
@@ -90,16 +77,9 @@ std::string tape_help_text() {
         ".dmp, .pbf, .bin), as the cassette signal of CLOAD M (a WAV, default PROGRAM's name with .wav)\n"
         "or as a .tap stream; reads a recording or a .tap back into an object file (default the tape's\n"
         "name with .hex) and prints name=NAME addr=XXXX length=N series=old|new\n";
-    for (const OptionName& option : OPTION_NAMES) {
-        std::string usage(option.name);
-        if (option.takes_value) {
-            usage += ' ';
-            usage += option.value;
-        }
-        append_help_line(out, usage, option.description);
-    }
-    append_help_line(out, "-h, --help", "shows this help");
-    append_help_line(out, "--version", "shows the program's name and revision");
+    append_option_lines(out, OPTION_NAMES, HELP_OPTION_WIDTH);
+    append_help_line(out, "-h, --help", "shows this help", HELP_OPTION_WIDTH);
+    append_help_line(out, "--version", "shows the program's name and revision", HELP_OPTION_WIDTH);
     out +=
         "exit status: 0 success, 1 a fault of the tape (no signal, not machine code, checksum error,\n"
         "framing error, ends early, end mark) or of the program, 2 a bad command line or an unreadable file\n"
