@@ -29,6 +29,20 @@ inline void append_help_line(std::string& out, std::string_view option, std::str
     out += '\n';
 }
 
+// The row of an option table that an argument names: "--name", or
+// "--name=VALUE", whose name ends at the first "=" (an option that does
+// not begin with "--" has no such form). equals is set to the position of
+// that "=", or npos. Null when no row has the name.
+template <class Table>
+const typename Table::value_type* find_option(const Table& options, std::string_view text, std::size_t& equals) {
+    equals = text.starts_with("--") ? text.find('=') : std::string_view::npos;
+    const std::string_view name = text.substr(0, equals);
+    for (const auto& option : options) {
+        if (option.name == name) return &option;
+    }
+    return nullptr;
+}
+
 // A line for each row of an option table: the option followed by how its
 // value is written.
 template <class Table>

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/hex_text.h"
+#include "base/paths.h"
 
 namespace kestrive {
 
@@ -245,18 +246,11 @@ std::optional<std::string> read_hex_record(std::string_view line, ImageBuilder& 
 }  // namespace
 
 std::optional<ObjectFormat> object_format_of_path(std::string_view path) {
-    const std::size_t separator = path.find_last_of("/\\");
-    const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return std::nullopt;
-    std::string extension(name.substr(dot + 1));
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (extension == "hex" || extension == "ihx") return ObjectFormat::HEX;
-    if (extension == "dmp") return ObjectFormat::DMP;
-    if (extension == "pbf") return ObjectFormat::PBF;
-    if (extension == "bin") return ObjectFormat::BIN;
+    const std::string extension = lower_extension(path);
+    if (extension == ".hex" || extension == ".ihx") return ObjectFormat::HEX;
+    if (extension == ".dmp") return ObjectFormat::DMP;
+    if (extension == ".pbf") return ObjectFormat::PBF;
+    if (extension == ".bin") return ObjectFormat::BIN;
     return std::nullopt;
 }
 

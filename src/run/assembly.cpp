@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "base/paths.h"
 #include "listing/listing.h"
 #include "objects/object_file.h"
 #include "run/assemble.h"
@@ -17,11 +18,6 @@
 namespace kestrive {
 
 namespace {
-
-std::size_t file_name_start(const std::string& path) {
-    std::size_t separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? 0 : separator + 1;
-}
 
 // Replaces the extension of the path's file name, or appends one when the
 // file name has none. Dots in directory names are left alone.

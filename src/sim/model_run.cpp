@@ -42,8 +42,8 @@ std::string symbol_list(const std::vector<std::string_view>& names) {
 
 }  // namespace
 
-std::vector<std::string> placement_warnings(const models::Model& model, const std::vector<ObjectSegment>& segments) {
-    const cpu::MemoryMap map = models::memory_map(model);
+std::vector<std::string> placement_warnings(const models::Model& model, const cpu::MemoryMap& map,
+                                            const std::vector<ObjectSegment>& segments) {
     std::vector<models::AddressRange> outside;
     std::vector<models::AddressRange> dropped;
     for (const ObjectSegment& segment : segments) {
@@ -182,20 +182,16 @@ std::string lcd_failure(const ExpectedPicture& expected, const models::Model& mo
 
 std::string symbols_failure(const SymbolsCheck& check, const models::Model& model, const cpu::Machine& machine) {
     const std::vector<std::string_view> lit = models::lit_symbols(model, machine.memory.bytes(), machine.out_c);
-    // The expected names in the model's order, each once.
+    // The expected names in the model's order, as lit_symbols gives them
+    // (a model names each symbol once).
     std::vector<std::string_view> wanted;
     for (const models::Symbol& symbol : model.symbols) {
         const bool named = std::any_of(check.names.begin(), check.names.end(),
                                        [&](const std::string& name) { return upper_text(name) == symbol.name; });
-        if (named && std::find(wanted.begin(), wanted.end(), symbol.name) == wanted.end())
-            wanted.push_back(symbol.name);
+        if (named) wanted.push_back(symbol.name);
     }
-    std::vector<std::string_view> lit_once;
-    for (std::string_view name : lit) {
-        if (std::find(lit_once.begin(), lit_once.end(), name) == lit_once.end()) lit_once.push_back(name);
-    }
-    if (wanted == lit_once) return {};
-    return "expected symbols " + symbol_list(wanted) + " got " + symbol_list(lit_once);
+    if (wanted == lit) return {};
+    return "expected symbols " + symbol_list(wanted) + " got " + symbol_list(lit);
 }
 
 }  // namespace kestrive::sim

@@ -17,7 +17,9 @@ namespace kestrive::sim {
 
 // The warning lines (without the program's name or a line end) for a
 // program whose bytes lie outside the model's RAM; none when all lie in it.
-std::vector<std::string> placement_warnings(const models::Model& model, const std::vector<ObjectSegment>& segments);
+// map is the model's memory map.
+std::vector<std::string> placement_warnings(const models::Model& model, const cpu::MemoryMap& map,
+                                            const std::vector<ObjectSegment>& segments);
 
 // The warning line (as above) for a run that changed a mirror of the display RAM,
 // which the LCD is not read from; empty when it changed none.

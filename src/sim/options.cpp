@@ -5,6 +5,7 @@
 
 #include "base/files.h"
 #include "base/option_table.h"
+#include "base/paths.h"
 #include "models/model.h"
 
 namespace kestrive::sim {
@@ -39,16 +40,11 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-// The directory part of a path ("" when it has none); "/" and "\" both end
-// it, as in the assembler's file names.
-std::string directory_of(const std::string& path) {
-    const std::size_t separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? std::string() : path.substr(0, separator);
-}
-
+// A path written in an argument file, taken from that file's directory
+// (its directory part, separator included) unless it is absolute.
 std::string in_directory(const std::string& directory, const std::string& path) {
     if (directory.empty() || path.empty() || path.front() == '/' || path.front() == '\\') return path;
-    return directory + "/" + path;
+    return directory + path;
 }
 
 // The line without its comment: " #" (a blank, then #) outside quotes
@@ -82,7 +78,7 @@ bool expand_file(const std::string& path, const Origin& named_at, int depth, std
     std::string text;
     if (const std::optional<FileFailure> failure = read_whole_file(path, text))
         return refuse(describe_failure(*failure, path, "argument file"));
-    const std::string directory = directory_of(path);
+    const std::string directory = directory_part(path);
     std::istringstream lines(text);
     std::string raw_line;
     std::size_t line_number = 0;
@@ -344,13 +340,9 @@ bool written_in_decimal(std::string_view text) {
 }
 
 std::optional<PictureFormat> picture_format_of(std::string_view path) {
-    const std::size_t separator = path.find_last_of("/\\");
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || (separator != std::string_view::npos && dot < separator)) return std::nullopt;
-    std::string extension;
-    for (char c : path.substr(dot)) extension += upper(c);
-    if (extension == ".PBM") return PictureFormat::PBM;
-    if (extension == ".PNG") return PictureFormat::PNG;
+    const std::string extension = lower_extension(path);
+    if (extension == ".pbm") return PictureFormat::PBM;
+    if (extension == ".png") return PictureFormat::PNG;
     return std::nullopt;
 }
 
@@ -415,13 +407,9 @@ bool parse_options(const std::vector<Argument>& arguments, Options& options, std
             have_program = true;
             continue;
         }
-        // --option=VALUE: the option's name ends at the first =.
-        const std::size_t equals = text.starts_with("--") ? text.find('=') : std::string::npos;
+        std::size_t equals = std::string::npos;
+        const OptionName* option = find_option(OPTION_NAMES, text, equals);
         const std::string_view name = std::string_view(text).substr(0, equals);
-        const OptionName* option = nullptr;
-        for (const OptionName& candidate : OPTION_NAMES) {
-            if (candidate.name == name) option = &candidate;
-        }
         if (option == nullptr) return refuse("unknown option " + text);
         std::string value;
         std::string argument = text;

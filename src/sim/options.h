@@ -30,9 +30,10 @@ struct Origin {
     bool in_file() const { return !file.empty(); }
 };
 
-// One command-line argument and the directory of the argument file it came
-// from (empty on the command line itself); a relative PROGRAM path in an
-// argument file is taken from that directory.
+// One command-line argument and the directory part of the argument file it
+// came from ("dir/", empty on the command line itself and for a file in the
+// working directory); a relative path in an argument file is taken from
+// that directory.
 struct Argument {
     std::string text;
     std::string directory;

@@ -454,7 +454,7 @@ int simulator_main(const std::vector<std::string>& arguments, LineInput* input, 
     if (!resolve_options(options, names, resolved, error, &where)) return refuse(err, error, where);
 
     if (model_checks.model != nullptr) {
-        for (const std::string& warning : placement_warnings(*model_checks.model, program.segments))
+        for (const std::string& warning : placement_warnings(*model_checks.model, *map, program.segments))
             err << PROGRAM_NAME << warning << '\n';
     }
     cpu::Machine machine;

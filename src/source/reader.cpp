@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/paths.h"
+
 namespace kestrive {
 
 Status read_line(InputFile& file, LineBuffer& buffer) {
@@ -80,10 +82,8 @@ namespace {
 // the name is empty or begins with "/" or "\", or when the path has
 // neither.
 std::string beside_holder(const SourceStack& sources, std::string_view name) {
-    const std::string& holder = sources.current_file();
-    const std::size_t separator = holder.find_last_of("/\\");
-    if (name.empty() || name.front() == '/' || name.front() == '\\' || separator == std::string::npos) return {};
-    std::string beside = holder.substr(0, separator + 1);
+    std::string beside = directory_part(sources.current_file());
+    if (name.empty() || name.front() == '/' || name.front() == '\\' || beside.empty()) return {};
     beside += name;
     return beside;
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/option_table.h"
+#include "base/paths.h"
 
 namespace kestrive::tapecmd {
 
@@ -48,18 +49,6 @@ std::string_view TapeOptions::first_writing_option() const {
     if (invert) return "--invert";
     if (!definitions.empty()) return "a definition";
     return {};
-}
-
-std::string lower_extension(std::string_view path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = last.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    std::string extension(last.substr(dot));
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return extension;
 }
 
 bool is_recording_path(std::string_view path) {
@@ -108,13 +97,9 @@ bool parse_tape_options(const std::vector<std::string>& arguments, TapeOptions& 
             have_input = true;
             continue;
         }
-        // --option=VALUE: the option's name ends at the first =.
-        const std::size_t equals = text.starts_with("--") ? text.find('=') : std::string::npos;
+        std::size_t equals = std::string::npos;
+        const OptionName* option = find_option(OPTION_NAMES, text, equals);
         const std::string_view name = std::string_view(text).substr(0, equals);
-        const OptionName* option = nullptr;
-        for (const OptionName& candidate : OPTION_NAMES) {
-            if (candidate.name == name) option = &candidate;
-        }
         if (option == nullptr) {
             error = "unknown option " + text;
             return false;

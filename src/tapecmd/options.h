@@ -45,8 +45,5 @@ std::string tape_help_text();
 // case) rather than a program to write.
 bool is_recording_path(std::string_view path);
 
-// The extension of a path's last component in lower case, with its dot
-// (".wav"); empty when it has none.
-std::string lower_extension(std::string_view path);
 
 }  // namespace kestrive::tapecmd

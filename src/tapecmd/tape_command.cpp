@@ -8,6 +8,7 @@
 #include "base/diagnostics.h"
 #include "base/files.h"
 #include "base/hex_text.h"
+#include "base/paths.h"
 #include "base/version.h"
 #include "objects/object_file.h"
 #include "objects/object_reader.h"
@@ -32,24 +33,6 @@ int refuse(std::ostream& err, int status, const std::string& message) {
 
 void warn(std::ostream& err, const std::string& message) {
     err << PROGRAM << ": warning: " << hex_escaped(message) << '\n';
-}
-
-// The path without its last extension ("dir/prog" of "dir/prog.hex").
-std::string without_extension(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1) return path;
-    return path.substr(0, dot);
-}
-
-std::string base_name(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string directory_part(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::optional<unsigned> decimal(const std::string& text, unsigned low, unsigned high) {
@@ -162,7 +145,7 @@ int write_tape(const TapeOptions& options, std::ostream& out, std::ostream& err)
     if (program.bytes.size() > tape::MAX_PROGRAM_BYTES)
         return refuse(err, EXIT_FAULT, options.input + ": more than 65536 bytes");
 
-    const std::string name = options.name.value_or(base_name(without_extension(options.input)));
+    const std::string name = options.name.value_or(file_name(without_extension(options.input)));
     const tape::NameCoding coding = tape::encode_name(name, model->series);
     if (!coding.refused.empty())
         return refuse(err, EXIT_USAGE, "the name \"" + name + "\" holds characters that a tape name cannot (ASCII 20 to 7E " +
@@ -277,7 +260,7 @@ int read_tape(const TapeOptions& options, std::ostream& out, std::ostream& err) 
         layout.location_counter = static_cast<std::uint16_t>(tape_file.address + tape_file.data.size());
         layout.exec_address = tape_file.address;
         std::string program_name;
-        for (char c : base_name(output)) program_name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        for (char c : file_name(output)) program_name += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         file = format_object(*format, tape_file.data, layout, pbf_program_name(program_name, false));
     }
     if (same_file(output, options.input))
